@@ -1,0 +1,46 @@
+#pragma once
+// The one place where 32-bit generator outputs become numbers. Every draw of
+// the program (shared generator and world generators alike) goes through
+// these functions, so a run is reproduced exactly from its seed whatever the
+// standard library's own distributions happen to do.
+
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace draws {
+
+using Generator = std::mt19937;
+
+// Uniform integer over lo..hi inclusive (division and rejection; ranges wider
+// than 2^32 take the high part first, then one more output for the low part).
+uint64_t uniform_int(Generator& g, uint64_t lo, uint64_t hi);
+
+// Full 64-bit range: two outputs, the first giving the high 32 bits.
+uint64_t full_u64(Generator& g);
+
+// One output times 2^-32 in single precision; exactly 1.0 for outputs within
+// 128 of 2^32.
+float canonical_float(Generator& g);
+
+// u * (hi - lo) + lo in single precision, u from canonical_float.
+float uniform_float(Generator& g, float lo, float hi);
+
+// Two outputs x1, x2: (x1 + x2 * 2^32) * 2^-64 in double precision.
+double canonical_double(Generator& g);
+
+// True when canonical_double is below p.
+bool bernoulli(Generator& g, double p);
+
+// For i = 1 .. k-1, swap entry i with entry uniform_int(0, i).
+template <typename T>
+void shuffle(Generator& g, std::vector<T>& v)
+{
+    for (uint64_t i = 1; i < v.size(); ++i) {
+        uint64_t j = uniform_int(g, 0, i);
+        std::swap(v[i], v[j]);
+    }
+}
+
+}  // namespace draws

@@ -1,0 +1,73 @@
+#include "evolution.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "report.h"
+#include "settings.h"
+
+namespace {
+constexpr float INF = std::numeric_limits<float>::infinity();
+}
+
+Evolution::Evolution()
+    : _global_best{-INF, -INF, -INF}, _global_worst{INF, INF, INF}, _global_average{0.0f, 0.0f, 0.0f}
+{
+}
+
+void Evolution::run(const Observer& observer)
+{
+    Settings& s = *Settings::inst();
+    for (uint64_t done = 0;; ++done) {
+        if (s._stop_by_gen && done == s._generations)
+            break;
+        const Stats stats = _p.evaluate();
+        update_stats(stats);
+        _history.push_back(_p.log());
+        ++s._current_gen;
+        const bool go_on = !observer || observer(_history.back());
+        if (!go_on || (!s._stop_by_gen && !(stats.max < s._fitness)))
+            break;
+    }
+    finalize_stats();
+    _p.print_final_fitness();
+    print_fitnesses();
+}
+
+std::unique_ptr<Individual> Evolution::getLeadingIndividual() const
+{
+    return _p.getBestIndividual();
+}
+
+void Evolution::update_stats(const Stats& s)
+{
+    const auto fold = [](float& best, float& worst, float& sum, float value) {
+        best = std::max(best, value);
+        worst = std::min(worst, value);
+        sum += value;
+    };
+    fold(_global_best.max, _global_worst.max, _global_average.max, s.max);
+    fold(_global_best.min, _global_worst.min, _global_average.min, s.min);
+    fold(_global_best.average, _global_worst.average, _global_average.average, s.average);
+}
+
+void Evolution::finalize_stats()
+{
+    const float generations = static_cast<float>(_p.getCurrent_gen());
+    _global_average.max /= generations;
+    _global_average.min /= generations;
+    _global_average.average /= generations;
+}
+
+void Evolution::print_fitnesses() const
+{
+    const std::pair<const char*, const Stats*> blocks[] = {{"Global fitness max:", &_global_best},
+                                                           {"Global fitness min:", &_global_worst},
+                                                           {"Global fitness avg:", &_global_average}};
+    for (const auto& [heading, stats] : blocks) {
+        report_line(heading);
+        report_line("Fitness min:", stats->min);
+        report_line("Fitness max:", stats->max);
+        report_line("Fitness avg:", stats->average);
+    }
+}

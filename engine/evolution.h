@@ -1,0 +1,36 @@
+#pragma once
+// The generation loop with its stop rule, the run-wide statistics and the
+// closing report.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "population.h"
+#include "stats.h"
+
+class Evolution {
+public:
+    // Called after every generation with its record; returning false ends
+    // the run after that generation, as if the stop rule had been met.
+    using Observer = std::function<bool(const GenerationRecord&)>;
+
+    Evolution();
+
+    void run(const Observer& observer = {});
+    std::unique_ptr<Individual> getLeadingIndividual() const;
+    // One record per generation run, in order.
+    const std::vector<GenerationRecord>& history() const { return _history; }
+
+private:
+    void update_stats(const Stats& s);
+    void finalize_stats();
+    void print_fitnesses() const;
+
+    Population _p;
+    Population x;  // built for its draws from the shared generator, never used
+    Stats _global_best;
+    Stats _global_worst;
+    Stats _global_average;
+    std::vector<GenerationRecord> _history;
+};

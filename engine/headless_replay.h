@@ -1,0 +1,14 @@
+#pragma once
+// The replay without a window: the same steps and summary that the window's
+// replay shows at its first summary.
+
+#include <memory>
+
+#include "individual.h"
+
+class HeadlessReplay {
+public:
+    // Prepares the individual for its replay, takes the replay's steps and
+    // prints its summary once.
+    static void run(std::unique_ptr<Individual> individual);
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The command line of the programs.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+struct Options {
+    std::string settings_path;
+    std::string log_path = "../log.txt";
+    bool headless = false;
+    bool quiet = false;
+    std::string save_best;           // empty: not asked
+    std::string replay;              // empty: evolve
+    std::optional<uint64_t> assess;  // number of unseen worlds
+    std::string plot;                // empty: not asked
+    bool platform_chosen = false;    // Qt's -platform was given
+    // Set when --help or --version was answered; the program then ends.
+    bool answered = false;
+};
+
+// A command line that cannot be understood; the text says what is wrong.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments; prints the help or version text itself when asked.
+// Arguments meant for Qt (such as -platform offscreen) are accepted and left
+// for the Qt application, which gets the whole argument list.
+Options parse_options(int argc, char** argv, const char* program, const char* default_settings);

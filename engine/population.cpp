@@ -1,0 +1,105 @@
+#include "population.h"
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+
+#include "report.h"
+#include "settings.h"
+
+Population::Population()
+{
+    const uint64_t count = Settings::inst()->_individual_count;
+    _genome.reserve(count);
+    for (uint64_t i = 0; i < count; ++i)
+        _genome.push_back(std::make_unique<Individual>());
+}
+
+Population::~Population() = default;
+
+Stats Population::evaluate()
+{
+    ++_current_gen;
+    fitness_testing();
+    if (_current_gen != 1)
+        adult_selection();
+    parent_selection();
+    reproduction();
+    return _current;
+}
+
+void Population::fitness_testing()
+{
+    _current.max = -std::numeric_limits<float>::infinity();
+    _current.average = 0.0f;
+    float min = std::numeric_limits<float>::infinity();
+    for (uint64_t i = 0; i < _genome.size(); ++i) {
+        const float f = _genome[i]->evaluate_fitness();
+        _current.max = std::max(_current.max, f);
+        min = i == 0 ? f : std::min(min, f);
+        _current.average += f;
+    }
+    _current.min = min;
+    for (auto& child : _children)
+        child->evaluate_fitness();
+    _current.average /= static_cast<float>(_genome.size());
+}
+
+void Population::adult_selection()
+{
+    switch (Settings::inst()->_adult_sel_strat) {
+    case FULL_GEN_REPLACE: adult_selection_full_gen_replace(); break;
+    case OVER_PRODUCTION: adult_selection_over_production(); break;
+    case GENERATIONAL_MIXING: adult_selection_generational_mixing(); break;
+    case FULL_GEN_REPLACE_MOD: adult_selection_full_gen_replace_mod(); break;
+    case OVER_PRODUCTION_MOD: adult_selection_over_production_mod(); break;
+    case GENERATIONAL_MIXING_MOD: adult_selection_generational_mixing_mod(); break;
+    default:
+        throw StrategyError("no adult strategy selected: " +
+                            std::to_string(static_cast<int32_t>(Settings::inst()->_adult_sel_strat)));
+    }
+}
+
+void Population::parent_selection()
+{
+    _parents.clear();
+    switch (Settings::inst()->_parent_sel_strat) {
+    case FITNESS_PROPORTIONATE: parent_selection_fitness_proportional(); break;
+    case SIGMA_SCALING: parent_selection_sigma_scaling(); break;
+    case TOURNAMENT: parent_selection_tournament(); break;
+    case BOLTZMANN: parent_selection_boltzmann(); break;
+    case RANK: parent_selection_rank(); break;
+    case DETERMINISTIC_UNIFORM: parent_selection_deterministic_uniform(); break;
+    case STOCHASTIC_UNIFORM: parent_selection_stochastic_uniform(); break;
+    default:
+        throw StrategyError("no parent strategy selected: " +
+                            std::to_string(static_cast<int32_t>(Settings::inst()->_parent_sel_strat)));
+    }
+}
+
+GenerationRecord Population::log() const
+{
+    const GenerationRecord r{_current_gen, _current, get_sigma()};
+    std::ofstream& out = Settings::inst()->_log;
+    out << std::endl;
+    out << r.generation << ';' << double(r.stats.min) << ';' << double(r.stats.max) << ';'
+        << double(r.stats.average) << ';' << double(r.sigma);
+    return r;
+}
+
+void Population::print_final_fitness() const
+{
+    report_line("Final results:");
+    report_line("Fitness min:", _current.min);
+    report_line("Fitness max:", _current.max);
+    report_line("Fitness avg:", _current.average);
+}
+
+std::unique_ptr<Individual> Population::getBestIndividual() const
+{
+    uint64_t best = 0;
+    for (uint64_t i = 1; i < _genome.size(); ++i)
+        if (_genome[i]->getFitness() > _genome[best]->getFitness())
+            best = i;
+    return _genome[best]->get_copy();
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The individuals of a run and one generation of the evolutionary algorithm
+// per call of evaluate(). The strategies live in their own source files:
+// adult_selection.cpp, parent_selection.cpp and reproduction.cpp.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "individual.h"
+#include "stats.h"
+
+// A strategy number outside its enumeration, found when it is first used.
+class StrategyError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Population {
+public:
+    Population();
+    ~Population();
+    Population(const Population&) = delete;
+    Population& operator=(const Population&) = delete;
+
+    uint64_t getCurrent_gen() const { return _current_gen; }
+    Stats evaluate();
+    // Appends the generation record to the log file and returns it.
+    GenerationRecord log() const;
+    void print_final_fitness() const;
+    std::unique_ptr<Individual> getBestIndividual() const;
+
+private:
+    friend class PopulationProbe;  // tests look at the lists between steps
+
+    struct IncreasingComparator {
+        bool operator()(const std::unique_ptr<Individual>& a,
+                        const std::unique_ptr<Individual>& b) const
+        {
+            return a->getFitness() < b->getFitness();
+        }
+    };
+    struct DecreasingComparator {
+        bool operator()(const std::unique_ptr<Individual>& a,
+                        const std::unique_ptr<Individual>& b) const
+        {
+            return a->getFitness() > b->getFitness();
+        }
+    };
+
+    void fitness_testing();
+    void adult_selection();
+    void parent_selection();
+    void reproduction();
+
+    void adult_selection_full_gen_replace();
+    void adult_selection_over_production();
+    void adult_selection_generational_mixing();
+    void adult_selection_full_gen_replace_mod();
+    void adult_selection_over_production_mod();
+    void adult_selection_generational_mixing_mod();
+    void replace_adults_from(uint64_t first_adult, uint64_t first_child);
+
+    void parent_selection_fitness_proportional();
+    void parent_selection_sigma_scaling();
+    void parent_selection_tournament();
+    void parent_selection_boltzmann();
+    void parent_selection_rank();
+    void parent_selection_deterministic_uniform();
+    void parent_selection_stochastic_uniform();
+    void roulette_wheel(const std::vector<float>& stacked_fitness);
+
+    float get_sigma() const;
+    float get_sigma_scaling(uint64_t i, float sig) const;
+    float get_boltzmann(uint64_t i) const;
+
+    std::vector<std::unique_ptr<Individual>> _genome;
+    std::vector<std::unique_ptr<Individual>> _children;
+    std::vector<uint64_t> _parents;
+    Stats _current{};
+    uint64_t _current_gen = 0;
+    IncreasingComparator _increasing_comparator;
+    DecreasingComparator _decreasing_comparator;
+};

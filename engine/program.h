@@ -1,0 +1,6 @@
+#pragma once
+
+// The whole program: command line, settings, evolution, closing report and
+// replay. Returns the exit status: 0 success, 1 strategy error, 2 bad input,
+// 130 interrupted.
+int program_main(int argc, char** argv);

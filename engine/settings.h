@@ -1,0 +1,86 @@
+#pragma once
+// Process-wide configuration of a run: every setting, the shared generator,
+// the log file and the count of completed generations.
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "draws.h"
+
+enum Adult_sel_strat : uint32_t {
+    FULL_GEN_REPLACE = 1,
+    OVER_PRODUCTION = 2,
+    GENERATIONAL_MIXING = 3,
+    FULL_GEN_REPLACE_MOD = 4,
+    OVER_PRODUCTION_MOD = 5,
+    GENERATIONAL_MIXING_MOD = 6,
+};
+
+enum Parent_sel_strat : uint32_t {
+    FITNESS_PROPORTIONATE = 1,
+    SIGMA_SCALING = 2,
+    TOURNAMENT = 3,
+    BOLTZMANN = 4,
+    RANK = 5,
+    DETERMINISTIC_UNIFORM = 6,
+    STOCHASTIC_UNIFORM = 7,
+};
+
+// A settings file that cannot be read or cannot run. The text names the file,
+// key or value at fault.
+class ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Settings {
+public:
+    static Settings* inst();
+    // Replaces the instance by a freshly constructed one (tests, and tools
+    // that read more than one settings file in a process).
+    static void recreate();
+
+    // Reads every key in the fixed order, refuses settings that cannot run and
+    // seeds the shared generator. Throws ConfigError; an existing log file is
+    // never touched here.
+    void load(const std::string& filename);
+    // Opens (truncates) the log file; on failure returns the reason and every
+    // later write to _log is dropped.
+    std::string open_log(const std::string& path);
+
+    uint64_t _individual_count = 20;
+    uint64_t _parent_count = 20;
+    float _mutation_probability = 0.05f;
+    float _crossover_probability = 0.5f;
+    bool _crossover_position_random = false;
+    bool _stop_by_gen = true;
+    uint64_t _generations = 100;
+    float _fitness = 0.9f;
+    uint64_t _rep_per_gen = 1;
+    uint64_t _current_gen = 0;
+    Adult_sel_strat _adult_sel_strat = FULL_GEN_REPLACE;
+    uint64_t _children_count = 20;
+    uint64_t _adult_preserve_count = 10;
+    Parent_sel_strat _parent_sel_strat = FITNESS_PROPORTIONATE;
+    uint64_t _tournament_k = 8;
+    uint64_t _internal_layers_count = 1;
+    std::vector<uint64_t> _internal_layers_sizes;
+    bool _pull = false;               // tracker program
+    draws::Generator _randomness_source{5489u};
+    std::ofstream _log;
+    uint64_t _seed = 0;
+    bool _final_regenerate = true;    // agent program
+
+private:
+    Settings() = default;
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    void check_runnable(const std::string& filename) const;
+    void check_memory(const std::string& filename) const;
+
+    static Settings* _i;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// A tracker controller: a recurrent network of two layers of two neurons,
+// its own world and the counts of object results of the current run.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "land.h"
+#include "neuron.h"
+
+struct Layer {
+    std::vector<Neuron> _v;
+};
+
+class Individual {
+public:
+    Individual();
+    explicit Individual(std::vector<Layer> ann);
+
+    // Evaluates an individual that has never been evaluated first.
+    float getFitness();
+    float evaluate_fitness();
+    void print() const;
+    std::vector<Layer> getAnn() const { return _ann; }
+
+    std::unique_ptr<Individual> get_copy() const;
+    std::unique_ptr<Individual> cross_over(const std::unique_ptr<Individual>& in) const;
+    void mutate();
+
+    // Sets the replay up; the tracker replays the world it arrived with.
+    void prepare_replay() {}
+    // The score of one run on the world of the given seed, counters cleared
+    // at its start (the counters then hold that run's results).
+    float run_world(uint64_t seed);
+    const std::array<uint64_t, 13>& counters() const { return _object_counter; }
+    // The score of the given counters under this build's weights.
+    static float score(const std::array<uint64_t, 13>& counters, float start = 0.0f);
+
+    // Refuses settings this task cannot run (none for the tracker).
+    static void check_settings(const std::string& filename) { (void)filename; }
+    // Memory one individual takes, for the check of the settings.
+    static uint64_t approximate_bytes();
+
+private:
+    friend class Visualiser;
+    friend class HeadlessReplay;
+    friend class Assessment;
+
+    // One world step under the network's control; returns the step's result.
+    int eval_step();
+
+    float _fitness;
+    std::vector<Layer> _ann;
+    Tarvok_land _l;
+    std::array<uint64_t, 13> _object_counter{};
+};

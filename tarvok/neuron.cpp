@@ -1,0 +1,90 @@
+#include "neuron.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "settings.h"
+
+namespace {
+draws::Generator& shared() { return Settings::inst()->_randomness_source; }
+float weight_draw() { return draws::uniform_float(shared(), -5.0f, 5.0f); }
+float bias_draw() { return draws::uniform_float(shared(), -10.0f, 0.0f); }
+float gain_draw() { return draws::uniform_float(shared(), 1.0f, 5.0f); }
+float time_draw() { return draws::uniform_float(shared(), 1.0f, 2.0f); }
+}  // namespace
+
+Neuron::Neuron(const uint64_t& connections)
+{
+    _prev = 0.0f;
+    _self_w = weight_draw();
+    _layer_w = weight_draw();
+    _bias = bias_draw();
+    _gain = gain_draw();
+    _time = time_draw();
+    _w.resize(connections);
+    for (float& w : _w)
+        w = weight_draw();
+}
+
+float Neuron::sigmoid(const float& x) const
+{
+    return x / (1.0f + std::exp(-(x * _gain)));
+}
+
+float Neuron::eval(const float* inputs, float layer_prev)
+{
+    float s = _bias;
+    for (uint64_t i = 0; i < _w.size(); ++i)
+        s = s + inputs[i] * _w[i];
+    s = (s - _self_w * _prev) + layer_prev * _layer_w;
+    const float out = sigmoid(s);
+    _prev = std::min(out / _time + _prev, 5.0f);
+    return out;
+}
+
+void Neuron::mutate()
+{
+    if (draws::uniform_int(shared(), 0, 1) == 1) {
+        const uint64_t j = draws::uniform_int(shared(), 0, _w.size() - 1);
+        _w[j] = weight_draw();
+        return;
+    }
+    switch (draws::uniform_int(shared(), 0, 4)) {
+    case 0: _self_w = weight_draw(); break;
+    case 1: _layer_w = weight_draw(); break;
+    case 2: _bias = bias_draw(); break;
+    case 3: _gain = gain_draw(); break;
+    default: _time = time_draw(); break;
+    }
+}
+
+void Neuron::print() const
+{
+    std::cout << "weights: ";
+    for (float w : _w)
+        std::cout << double(w) << ", ";
+    std::cout << "self_w: " << double(_self_w) << ", ";
+    std::cout << "layer_w: " << double(_layer_w) << ", ";
+    std::cout << "gain: " << double(_gain) << ", ";
+    std::cout << "bias: " << double(_bias) << ", ";
+    std::cout << std::endl;
+}
+
+Neuron::Values Neuron::values() const
+{
+    return Values{_w, _bias, _self_w, _layer_w, _gain, _prev, _time};
+}
+
+Neuron Neuron::from_values(const Values& v)
+{
+    Neuron n;
+    n._w = v.w;
+    n._bias = v.bias;
+    n._self_w = v.self_w;
+    n._layer_w = v.layer_w;
+    n._gain = v.gain;
+    n._prev = v.prev;
+    n._time = v.time;
+    return n;
+}

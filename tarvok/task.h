@@ -1,0 +1,13 @@
+#pragma once
+// What the engine needs to know about the tracker program.
+
+#include <cstdint>
+
+namespace task {
+constexpr const char* DEFAULT_SETTINGS = "../tarvok/settings.json";
+constexpr const char* KIND = "tracker";  // controllers are exchanged between programs of one kind
+constexpr bool READS_PULL = true;
+constexpr bool READS_FINAL_REGENERATE = false;
+// The replay prints its summary after this many steps plus one.
+constexpr uint64_t REPLAY_STEPS = 600;
+}  // namespace task
