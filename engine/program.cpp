@@ -1,6 +1,5 @@
 #include "program.h"
 
-#include <boost/property_tree/exceptions.hpp>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -21,6 +20,48 @@ int fail(const std::string& message, int status)
     return status;
 }
 
+// A run ends early with this exit status.
+struct Exit {
+    int status;
+};
+
+// The evolution phase: log file, generation loop, closing report, and the
+// copy of the leading individual. The log file is closed afterwards.
+std::unique_ptr<Individual> evolve(const Options& options, std::vector<GenerationRecord>& history)
+{
+    Settings& settings = *Settings::inst();
+    const std::string why = settings.open_log(options.log_path);
+    if (!why.empty())
+        std::cerr << PROGRAM << ": cannot open log file " << options.log_path << ": " << why << std::endl;
+
+    try {
+        Evolution evolution;
+        evolution.run();
+        history = evolution.history();
+        std::unique_ptr<Individual> best = evolution.getLeadingIndividual();
+        settings._log.close();
+        return best;
+    } catch (const StrategyError& e) {
+        settings._log.flush();  // keep every record written before the error
+        std::cerr << e.what() << std::endl;
+        throw Exit{1};
+    } catch (const std::bad_alloc&) {
+        settings._log.flush();
+        fail("out of memory: the settings in " + options.settings_path + " ask for more memory than this machine has",
+             2);
+        throw Exit{2};
+    }
+}
+
+// The replay of the leading individual; returns the exit status.
+int replay(const Options& options, std::unique_ptr<Individual> best, const std::vector<GenerationRecord>& history)
+{
+    (void)options;
+    (void)history;
+    HeadlessReplay::run(std::move(best));
+    return 0;
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv)
@@ -34,34 +75,17 @@ int program_main(int argc, char** argv)
     if (options.answered)
         return 0;
 
-    Settings& settings = *Settings::inst();
     try {
-        settings.load(options.settings_path);
+        Settings::inst()->load(options.settings_path);
     } catch (const ConfigError& e) {
         return fail(e.what(), 2);
     }
 
-    std::unique_ptr<Individual> best;
     try {
-        const std::string why = settings.open_log(options.log_path);
-        if (!why.empty())
-            std::cerr << PROGRAM << ": cannot open log file " << options.log_path << ": " << why << std::endl;
-
-        Evolution evolution;
-        evolution.run();
-        best = evolution.getLeadingIndividual();
-        settings._log.close();
-    } catch (const StrategyError& e) {
-        settings._log.flush();
-        std::cerr << e.what() << std::endl;
-        return 1;
-    } catch (const std::bad_alloc&) {
-        settings._log.flush();
-        return fail("out of memory: the settings in " + options.settings_path +
-                        " ask for more memory than this machine has",
-                    2);
+        std::vector<GenerationRecord> history;
+        std::unique_ptr<Individual> best = evolve(options, history);
+        return replay(options, std::move(best), history);
+    } catch (const Exit& e) {
+        return e.status;
     }
-
-    HeadlessReplay::run(std::move(best));
-    return 0;
 }
