@@ -4,6 +4,7 @@
 #include <iostream>
 #include <limits>
 
+#include "controller_json.h"
 #include "settings.h"
 
 namespace {
@@ -82,10 +83,15 @@ float Individual::score(const std::array<uint64_t, 13>& counters, float start)
     return total;
 }
 
-float Individual::run_world(uint64_t seed)
+void Individual::start_run(uint64_t seed)
 {
     _l = Tarvok_land(seed);
     _object_counter.fill(0);
+}
+
+float Individual::run_world(uint64_t seed)
+{
+    start_run(seed);
     for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
         eval_step();
     return score(_object_counter);
@@ -136,4 +142,38 @@ void Individual::mutate()
 uint64_t Individual::approximate_bytes()
 {
     return sizeof(Individual) + 4 * (sizeof(Neuron) + 5 * sizeof(float)) + 2 * sizeof(Layer) + 64;
+}
+
+QJsonArray Individual::write_network() const
+{
+    QJsonArray layers;
+    for (const Layer& layer : _ann) {
+        QJsonArray neurons;
+        for (const Neuron& n : layer._v)
+            neurons.append(n.write());
+        layers.append(neurons);
+    }
+    return layers;
+}
+
+std::unique_ptr<Individual> Individual::read_network(const QJsonArray& layers)
+{
+    // Two layers of two neurons: five sensor inputs, then the hidden outputs.
+    const uint64_t inputs[2] = {5, 2};
+    if (layers.size() != 2)
+        throw ControllerError("the network has " + std::to_string(layers.size()) + " layers, expected 2");
+    std::vector<Layer> ann(2);
+    for (int l = 0; l < 2; ++l) {
+        const std::string where = "layer " + std::to_string(l);
+        if (!layers[l].isArray())
+            throw ControllerError(where + " is not an array of neurons");
+        const QJsonArray neurons = layers[l].toArray();
+        if (neurons.size() != 2)
+            throw ControllerError(where + " has " + std::to_string(neurons.size()) + " neurons, expected 2");
+        for (int i = 0; i < 2; ++i) {
+            const std::string neuron = where + " neuron " + std::to_string(i);
+            ann[l]._v.push_back(Neuron::read(controller_json::object(neurons[i], neuron), inputs[l], neuron));
+        }
+    }
+    return std::make_unique<Individual>(std::move(ann));
 }

@@ -2,6 +2,7 @@
 // A tracker controller: a recurrent network of two layers of two neurons,
 // its own world and the counts of object results of the current run.
 
+#include <QJsonArray>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -32,12 +33,19 @@ public:
 
     // Sets the replay up; the tracker replays the world it arrived with.
     void prepare_replay() {}
-    // The score of one run on the world of the given seed, counters cleared
-    // at its start (the counters then hold that run's results).
+    // A fresh world of the given seed and cleared counters.
+    void start_run(uint64_t seed);
+    // The score of one run on the world of the given seed (the counters then
+    // hold that run's results).
     float run_world(uint64_t seed);
     const std::array<uint64_t, 13>& counters() const { return _object_counter; }
     // The score of the given counters under this build's weights.
     static float score(const std::array<uint64_t, 13>& counters, float start = 0.0f);
+
+    // The network as JSON, every value eval_step uses, neuron states included.
+    QJsonArray write_network() const;
+    // A controller from such JSON; throws ControllerError naming what is wrong.
+    static std::unique_ptr<Individual> read_network(const QJsonArray& layers);
 
     // Refuses settings this task cannot run (none for the tracker).
     static void check_settings(const std::string& filename) { (void)filename; }

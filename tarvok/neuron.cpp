@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "controller_json.h"
 #include "settings.h"
 
 namespace {
@@ -71,20 +72,31 @@ void Neuron::print() const
     std::cout << std::endl;
 }
 
-Neuron::Values Neuron::values() const
+QJsonObject Neuron::write() const
 {
-    return Values{_w, _bias, _self_w, _layer_w, _gain, _prev, _time};
+    QJsonObject o;
+    o["weights"] = controller_json::floats(_w);
+    o["bias"] = double(_bias);
+    o["self_w"] = double(_self_w);
+    o["layer_w"] = double(_layer_w);
+    o["gain"] = double(_gain);
+    o["time"] = double(_time);
+    o["state"] = double(_prev);
+    return o;
 }
 
-Neuron Neuron::from_values(const Values& v)
+Neuron Neuron::read(const QJsonObject& o, uint64_t connections, const std::string& where)
 {
     Neuron n;
-    n._w = v.w;
-    n._bias = v.bias;
-    n._self_w = v.self_w;
-    n._layer_w = v.layer_w;
-    n._gain = v.gain;
-    n._prev = v.prev;
-    n._time = v.time;
+    n._w = controller_json::float_array(o, "weights", where);
+    if (n._w.size() != connections)
+        throw ControllerError(where + " has " + std::to_string(n._w.size()) + " weights, expected " +
+                              std::to_string(connections));
+    n._bias = controller_json::number(o, "bias", where);
+    n._self_w = controller_json::number(o, "self_w", where);
+    n._layer_w = controller_json::number(o, "layer_w", where);
+    n._gain = controller_json::number(o, "gain", where);
+    n._time = controller_json::number(o, "time", where);
+    n._prev = controller_json::number(o, "state", where);
     return n;
 }

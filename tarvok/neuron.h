@@ -3,7 +3,9 @@
 // with a self-connection on that state and a lateral connection to the state
 // of the other neuron of its layer.
 
+#include <QJsonObject>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using weights = std::vector<float>;
@@ -20,13 +22,11 @@ public:
     void mutate();
     void print() const;
 
-    // Every value, for saving and reloading a controller exactly.
-    struct Values {
-        weights w;
-        float bias, self_w, layer_w, gain, prev, time;
-    };
-    Values values() const;
-    static Neuron from_values(const Values& v);
+    // Every value, state included, for keeping a controller exactly.
+    QJsonObject write() const;
+    // Throws ControllerError naming `where` when a field is missing, not a
+    // number, or the weights are not `connections` many.
+    static Neuron read(const QJsonObject& o, uint64_t connections, const std::string& where);
 
 private:
     Neuron() = default;

@@ -1,0 +1,55 @@
+#include "assessment.h"
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+namespace {
+constexpr uint64_t STEPS_PER_RUN = 600;
+
+std::string share(uint64_t part, uint64_t whole)
+{
+    std::ostringstream out;
+    if (whole == 0)
+        out << "-";
+    else
+        out << std::fixed << std::setprecision(1) << 100.0 * double(part) / double(whole) << "%";
+    out << " (" << part << " of " << whole << ")";
+    return out.str();
+}
+}  // namespace
+
+Assessment::Assessment(const Individual& controller, uint64_t n) : worlds(n)
+{
+    for (uint64_t w = 0; w < n; ++w) {
+        std::unique_ptr<Individual> run = controller.get_copy();
+        run->start_run(FIRST_SEED + w);
+        for (uint64_t step = 0; step < STEPS_PER_RUN; ++step) {
+            const uint64_t length = run->_l.getF().l;  // the object a step can resolve
+            const int result = run->eval_step();
+            if (result == NOTHING)
+                continue;
+            ++resolved;
+            partly += result == 0;
+            if (length <= 4) {
+                ++small;
+                small_caught += result > 0;
+            } else {
+                ++big;
+                big_avoided += result < 0;
+            }
+        }
+        score_sum += Individual::score(run->counters());
+    }
+}
+
+void Assessment::print(std::ostream& out) const
+{
+    out << "Assessment on " << worlds << " unseen worlds (seeds " << FIRST_SEED << " to "
+        << FIRST_SEED + worlds - 1 << "):" << '\n'
+        << "Objects resolved: " << resolved << '\n'
+        << "Small objects caught: " << share(small_caught, small) << '\n'
+        << "Big objects avoided: " << share(big_avoided, big) << '\n'
+        << "Landed partly on the pad: " << share(partly, resolved) << '\n'
+        << "Mean score per run: " << score_sum / double(worlds) << std::endl;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// How well a tracker controller does on worlds it has never met.
+
+#include <cstdint>
+#include <ostream>
+
+#include "individual.h"
+
+class Assessment {
+public:
+    // World seeds of the unseen worlds start here, far above any seed that
+    // an evaluation during evolution would reach in practice.
+    static constexpr uint64_t FIRST_SEED = 1000000;
+
+    // Runs a fresh copy of the controller on each of `worlds` unseen worlds.
+    Assessment(const Individual& controller, uint64_t worlds);
+    void print(std::ostream& out) const;
+
+    uint64_t worlds = 0;
+    uint64_t resolved = 0;
+    uint64_t small = 0, small_caught = 0;  // length 1 to 4
+    uint64_t big = 0, big_avoided = 0;     // length 5 and 6
+    uint64_t partly = 0;                   // landed partly on the pad
+    double score_sum = 0.0;
+};
