@@ -12,20 +12,20 @@ Sensors Tarvok_land::get_above() const
 {
     Sensors above;
     for (uint64_t i = 0; i < above.size(); ++i)
-        above[i] = is_object_above((_x + i) % X_SIZE) ? 1.0f : 0.0f;
+        above[i] = is_object_above(wrap(_x + i)) ? 1.0f : 0.0f;
     return above;
 }
 
+// Column x is covered when its distance to the right of the object's first
+// column, around the strip, is below the object's length.
 bool Tarvok_land::is_object_above(const uint64_t& x) const
 {
-    if (_f.x + _f.l > X_SIZE - 1)
-        return x >= _f.x || x < (_f.x + _f.l) % X_SIZE;
-    return _f.x <= x && x < _f.x + _f.l;
+    return wrap(x + X_SIZE - _f.x) < _f.l;
 }
 
 bool Tarvok_land::is_pad_below(const uint64_t& x) const
 {
-    return (x + X_SIZE - _x) % X_SIZE < 5;
+    return wrap(x + X_SIZE - _x) < 5;
 }
 
 void Tarvok_land::generate_new_object()
@@ -41,7 +41,7 @@ int Tarvok_land::resolve_falled_abject()
     bool caught = length <= 4;
     bool partly = false;
     for (uint64_t i = 0; i < _f.l; ++i) {
-        if (is_pad_below((_f.x + i) % X_SIZE))
+        if (is_pad_below(wrap(_f.x + i)))
             partly = true;
         else
             caught = false;

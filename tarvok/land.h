@@ -43,6 +43,8 @@ private:
     void generate_new_object();
     int resolve_falled_abject();
     uint64_t draw() { return draws::full_u64(_randomness); }
+    // A column number below twice the width, brought back onto the strip.
+    static uint64_t wrap(uint64_t x) { return x >= X_SIZE ? x - X_SIZE : x; }
 
     Falling_object _f;
     uint64_t _x;

@@ -28,22 +28,6 @@ Neuron::Neuron(const uint64_t& connections)
         w = weight_draw();
 }
 
-float Neuron::sigmoid(const float& x) const
-{
-    return x / (1.0f + std::exp(-(x * _gain)));
-}
-
-float Neuron::eval(const float* inputs, float layer_prev)
-{
-    float s = _bias;
-    for (uint64_t i = 0; i < _w.size(); ++i)
-        s = s + inputs[i] * _w[i];
-    s = (s - _self_w * _prev) + layer_prev * _layer_w;
-    const float out = sigmoid(s);
-    _prev = std::min(out / _time + _prev, 5.0f);
-    return out;
-}
-
 void Neuron::mutate()
 {
     if (draws::uniform_int(shared(), 0, 1) == 1) {

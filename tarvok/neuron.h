@@ -4,6 +4,8 @@
 // of the other neuron of its layer.
 
 #include <QJsonObject>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,8 +17,18 @@ public:
     explicit Neuron(const uint64_t& connections);
 
     // One time step; inputs holds one value per weight. Updates the state
-    // and returns the output.
-    float eval(const float* inputs, float layer_prev);
+    // and returns the output. Inline: it is the innermost step of every
+    // evaluation.
+    float eval(const float* inputs, float layer_prev)
+    {
+        float s = _bias;
+        for (uint64_t i = 0; i < _w.size(); ++i)
+            s = s + inputs[i] * _w[i];
+        s = (s - _self_w * _prev) + layer_prev * _layer_w;
+        const float out = sigmoid(s);
+        _prev = std::min(out / _time + _prev, 5.0f);
+        return out;
+    }
     float eval(const std::vector<float>& inputs, float layer_prev) { return eval(inputs.data(), layer_prev); }
     float prev() const { return _prev; }
     void mutate();
@@ -30,7 +42,8 @@ public:
 
 private:
     Neuron() = default;
-    float sigmoid(const float& x) const;
+    // x times the logistic function of gain * x: 0 at 0, unbounded above.
+    float sigmoid(const float& x) const { return x / (1.0f + std::exp(-(x * _gain))); }
 
     weights _w;
     float _bias = 0.0f;
