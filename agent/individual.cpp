@@ -1,0 +1,233 @@
+#include "individual.h"
+
+#include <iostream>
+#include <limits>
+
+#include "controller_json.h"
+#include "settings.h"
+
+namespace {
+
+constexpr uint64_t STEPS_PER_RUN = 60;
+constexpr uint64_t SENSES = 3;   // left, front, right
+constexpr uint64_t ACTIONS = 3;  // turn left, go straight, turn right
+constexpr float STRAIGHT_BIAS = 0.2f;  // goes straight when nothing is in sight
+
+// A refusal in the form the engine's own checks use.
+[[noreturn]] void refuse(const std::string& filename, const char* key, uint64_t value, const std::string& why)
+{
+    throw ConfigError(filename + ": \"" + key + "\" is " + std::to_string(value) + ": " + why);
+}
+
+}  // namespace
+
+Individual::Individual() : _f(0)
+{
+    const Settings& s = *Settings::inst();
+    Layer input;
+    for (uint64_t i = 0; i < SENSES; ++i)
+        input._v.emplace_back(1, 1.0f);
+    _ann.push_back(std::move(input));
+
+    uint64_t previous = SENSES;
+    if (s._internal_layers_count != 0)
+        for (uint64_t size : s._internal_layers_sizes) {
+            Layer hidden;
+            hidden._v.reserve(size);
+            for (uint64_t i = 0; i < size; ++i)
+                hidden._v.emplace_back(previous);
+            _ann.push_back(std::move(hidden));
+            previous = size;
+        }
+
+    Layer output;
+    for (uint64_t i = 0; i < ACTIONS; ++i)
+        output._v.emplace_back(previous);
+    output._v[1].setBias(STRAIGHT_BIAS);
+    _ann.push_back(std::move(output));
+}
+
+Individual::Individual(std::vector<Layer> ann) : _ann(std::move(ann)), _f(0) {}
+
+Position Individual::eval_step()
+{
+    const Surrounding s = _f.getSurrounding();
+    std::vector<float> values = {static_cast<float>(s._l - 1), static_cast<float>(s._f - 1),
+                                 static_cast<float>(s._r - 1)};
+    for (uint64_t l = 0; l < _ann.size(); ++l) {
+        const std::vector<Neuron>& layer = _ann[l]._v;
+        std::vector<float> outputs(layer.size());
+        for (uint64_t i = 0; i < layer.size(); ++i)
+            outputs[i] = l == 0 ? layer[i].eval(values, i) : layer[i].eval(values);
+        values = std::move(outputs);
+    }
+    // The first of equal outputs wins; a NaN output wins only in first place.
+    uint64_t index = 0;
+    for (uint64_t k = 1; k < values.size(); ++k)
+        if (values[k] > values[index])
+            index = k;
+
+    const Position p = _f.move_agent(index);
+    if (p == FOOD)
+        ++_food_counter;
+    else if (p == POISSON)
+        ++_poisson_counter;
+    return p;
+}
+
+float Individual::run_score() const
+{
+    return static_cast<float>(_poisson_counter) * -5.0f + static_cast<float>(_food_counter);
+}
+
+uint64_t Individual::world_seed(uint64_t run)
+{
+    Settings& s = *Settings::inst();
+    if (s._seed == 0)
+        return run;
+    if (s._seed < 10)
+        return static_cast<uint32_t>(static_cast<uint32_t>(s._current_gen / 10) * static_cast<uint32_t>(run + 1));
+    return draws::full_u64(s._randomness_source) & 0xffffffffu;
+}
+
+void Individual::start_run(uint64_t seed)
+{
+    _food_counter = 0;
+    _poisson_counter = 0;
+    regenerate_flatland(seed);
+}
+
+float Individual::run_world(uint64_t seed)
+{
+    start_run(seed);
+    for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
+        eval_step();
+    return run_score() / static_cast<float>(STEPS_PER_RUN);
+}
+
+float Individual::evaluate_fitness()
+{
+    const Settings& s = *Settings::inst();
+    if (s._rep_per_gen == 1) {
+        _fitness = run_world(world_seed(0));
+        return _fitness;
+    }
+    _fitness = 0.0f;
+    for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
+        run_world(world_seed(i));
+        _fitness = run_score() + _fitness;
+    }
+    return _fitness / static_cast<float>(s._rep_per_gen);
+}
+
+void Individual::regenerate_flatland(uint64_t seed)
+{
+    _f = Flatland(static_cast<int>(static_cast<uint32_t>(seed)));
+}
+
+void Individual::prepare_replay()
+{
+    Settings& s = *Settings::inst();
+    if (s._final_regenerate)
+        regenerate_flatland(draws::full_u64(s._randomness_source));
+}
+
+void Individual::print() const
+{
+    std::cout << "Individual:" << std::endl;
+    for (const Layer& layer : _ann)
+        for (const Neuron& n : layer._v)
+            n.print();
+    std::cout << "Eaten: food: " << _food_counter << " poisson: " << _poisson_counter << std::endl;
+}
+
+std::unique_ptr<Individual> Individual::get_copy() const
+{
+    return std::make_unique<Individual>(getAnn());
+}
+
+std::unique_ptr<Individual> Individual::cross_over(const std::unique_ptr<Individual>& in) const
+{
+    (void)in;
+    std::cerr << "Mutation is not implemented yet" << std::endl;
+    return std::make_unique<Individual>();
+}
+
+void Individual::mutate()
+{
+    draws::Generator& g = Settings::inst()->_randomness_source;
+    Layer& layer = _ann[draws::full_u64(g) % _ann.size()];
+    Neuron& neuron = layer._v[draws::full_u64(g) % layer._v.size()];
+    weights& w = neuron.getWeights();
+    // Separate statements: the index is drawn before the new value.
+    const uint64_t k = draws::full_u64(g) % w.size();
+    w[k] = draws::uniform_float(g, -1.0f, 1.0f);
+}
+
+QJsonArray Individual::write_network() const
+{
+    QJsonArray layers;
+    for (const Layer& layer : _ann) {
+        QJsonArray neurons;
+        for (const Neuron& n : layer._v)
+            neurons.append(n.write());
+        layers.append(neurons);
+    }
+    return layers;
+}
+
+std::unique_ptr<Individual> Individual::read_network(const QJsonArray& layers)
+{
+    if (layers.size() != 2 && layers.size() != 3)
+        throw ControllerError("the network has " + std::to_string(layers.size()) +
+                              " layers, expected 2 (no hidden layer) or 3 (one hidden layer)");
+    std::vector<Layer> ann(layers.size());
+    uint64_t inputs = 1;  // the input layer's neurons read one sense each
+    for (int l = 0; l < layers.size(); ++l) {
+        const std::string where = "layer " + std::to_string(l);
+        if (!layers[l].isArray())
+            throw ControllerError(where + " is not an array of neurons");
+        const QJsonArray neurons = layers[l].toArray();
+        const bool hidden = l == 1 && layers.size() == 3;
+        const uint64_t expected = l == 0 ? SENSES : ACTIONS;
+        if (hidden && neurons.isEmpty())
+            throw ControllerError(where + " (the hidden layer) has no neurons");
+        if (!hidden && uint64_t(neurons.size()) != expected)
+            throw ControllerError(where + " has " + std::to_string(neurons.size()) + " neurons, expected " +
+                                  std::to_string(expected));
+        for (int i = 0; i < neurons.size(); ++i) {
+            const std::string neuron = where + " neuron " + std::to_string(i);
+            ann[l]._v.push_back(Neuron::read(controller_json::object(neurons[i], neuron), inputs, neuron));
+        }
+        inputs = l == 0 ? SENSES : ann[l]._v.size();
+    }
+    return std::make_unique<Individual>(std::move(ann));
+}
+
+void Individual::check_settings(const std::string& filename)
+{
+    const Settings& s = *Settings::inst();
+    if (s._rep_per_gen == 0)
+        refuse(filename, "rep_per_gen", 0, "an agent needs at least one evaluation run per generation");
+    if (s._internal_layers_count >= 2)
+        refuse(filename, "network.internal_layers_count", s._internal_layers_count,
+               "at most one hidden layer is supported");
+    if (s._internal_layers_count == 1 && !s._internal_layers_sizes.empty() && s._internal_layers_sizes[0] == 0)
+        refuse(filename, "network.0", 0, "a hidden layer needs at least one neuron");
+}
+
+uint64_t Individual::approximate_bytes()
+{
+    using wide = unsigned __int128;
+    const Settings& s = *Settings::inst();
+    const uint64_t hidden =
+        s._internal_layers_count != 0 && !s._internal_layers_sizes.empty() ? s._internal_layers_sizes[0] : 0;
+    const uint64_t output_inputs = hidden != 0 ? hidden : SENSES;
+    const wide neuron = sizeof(Neuron);
+    const wide weight = sizeof(float);
+    const wide bytes = sizeof(Individual) + 3 * sizeof(Layer) + SENSES * (neuron + weight) +
+                       wide(hidden) * (neuron + SENSES * weight) + ACTIONS * (neuron + wide(output_inputs) * weight) +
+                       64;
+    // The step's scratch vectors are short-lived and small beside the network.
+    return bytes > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max() : uint64_t(bytes);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// An agent controller: a linear feed-forward network (input layer, at most
+// one hidden layer, output layer), its own world and what it has eaten in
+// the current run.
+
+#include <QJsonArray>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flatland.h"
+#include "neuron.h"
+
+struct Layer {
+    std::vector<Neuron> _v;
+};
+
+class Individual {
+public:
+    Individual();
+    explicit Individual(std::vector<Layer> ann);
+
+    float getFitness() const { return _fitness; }
+    // One run stores and returns its per-step score. Several runs store the
+    // sum of their scores and return the mean, so the statistics see the
+    // mean while selection works on the sum.
+    float evaluate_fitness();
+    void print() const;
+    std::vector<Layer> getAnn() const { return _ann; }
+
+    std::unique_ptr<Individual> get_copy() const;
+    // Stands in with a new random individual; neither parent is read.
+    std::unique_ptr<Individual> cross_over(const std::unique_ptr<Individual>& in) const;
+    // Replaces one weight anywhere in the network by a fresh draw.
+    void mutate();
+
+    // Replaces the world; the counters are kept.
+    void regenerate_flatland(uint64_t seed);
+    // Sets the replay up: a fresh world from the shared generator when
+    // "final_regenerate" is on, else the world the individual arrived with.
+    void prepare_replay();
+    // A fresh world of the given seed and cleared counters.
+    void start_run(uint64_t seed);
+    // The score of one run on the world of the given seed (the counters then
+    // hold that run's results).
+    float run_world(uint64_t seed);
+    uint64_t food_eaten() const { return _food_counter; }
+    uint64_t poison_eaten() const { return _poisson_counter; }
+
+    // The network as JSON, every weight and bias.
+    QJsonArray write_network() const;
+    // A controller from such JSON, with or without its hidden layer; throws
+    // ControllerError naming what is wrong.
+    static std::unique_ptr<Individual> read_network(const QJsonArray& layers);
+
+    // Refuses settings the agent cannot run: no evaluation runs, more than
+    // one hidden layer, an empty hidden layer.
+    static void check_settings(const std::string& filename);
+    // Memory one individual takes, for the check of the settings.
+    static uint64_t approximate_bytes();
+
+private:
+    friend class Visualiser;
+    friend class HeadlessReplay;
+    friend class Assessment;
+    friend class IndividualProbe;  // tests step the network on worlds laid out by hand
+
+    // One sense, decide and move step; returns what the agent ate.
+    Position eval_step();
+    // food - 5 * poison of the current counters.
+    float run_score() const;
+    // The world seed of run i of the current generation.
+    static uint64_t world_seed(uint64_t run);
+
+    float _fitness = 0.0f;
+    std::vector<Layer> _ann;
+    Flatland _f;
+    uint64_t _food_counter = 0;
+    uint64_t _poisson_counter = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// What the engine needs to know about the agent program.
+
+#include <cstdint>
+
+namespace task {
+constexpr const char* DEFAULT_SETTINGS = "../agent/settings.json";
+constexpr const char* KIND = "flatland";  // controllers are exchanged between programs of one kind
+constexpr bool READS_PULL = false;
+constexpr bool READS_FINAL_REGENERATE = true;
+// The replay prints its summary after this many steps plus one.
+constexpr uint64_t REPLAY_STEPS = 60;
+}  // namespace task
