@@ -2,7 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -12,6 +15,35 @@ const char* const QT_VALUE_OPTIONS[] = {"platform", "platformpluginpath", "platf
                                         "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
                                         "style", "stylesheet", "display", "geometry", "qmljsdebugger"};
 const char* const QT_FLAG_OPTIONS[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+const char* const SETTINGS_HELP = "The settings file (JSON).";
+
+// QCommandLineParser::helpText() takes the program name from the Qt
+// application, which does not exist while the command line is parsed (it
+// would crash), so the listing is laid out here.
+std::string help_text(const char* program, const QString& description,
+                      const QList<QCommandLineOption>& options)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    for (const QCommandLineOption& option : options) {
+        QStringList names;
+        for (const QString& name : option.names())
+            names << (name.size() == 1 ? "-" : "--") + name;
+        QString left = names.join(", ");
+        if (!option.valueName().isEmpty())
+            left += " <" + option.valueName() + ">";
+        rows.emplace_back(left, option.description());
+    }
+    int width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, row.first.size());
+
+    QString text = QString("Usage: %1 [options] [SETTINGS]\n%2\n\nOptions:\n").arg(program, description);
+    for (const auto& [left, right] : rows)
+        text += "  " + left.leftJustified(width) + "  " + right + "\n";
+    text += "\nArguments:\n  " + QString("SETTINGS").leftJustified(width) + "  " + SETTINGS_HELP + "\n";
+    return text.toStdString();
+}
 
 }  // namespace
 
@@ -42,7 +74,8 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                     "Measure the controller on N worlds it has never met and report it.", "N");
     const QCommandLineOption plot("plot", "Write a chart of fitness per generation to FILE (.png or .svg).",
                                   "FILE");
-    parser.addOptions({help, version, headless, log, quiet, save_best, replay, assess, plot});
+    const QList<QCommandLineOption> listed{help, version, headless, log, quiet, save_best, replay, assess, plot};
+    parser.addOptions(listed);
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption o(name, "", "value");
         o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -53,14 +86,14 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
         o.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(o);
     }
-    parser.addPositionalArgument("SETTINGS", "The settings file (JSON).", "[SETTINGS]");
+    parser.addPositionalArgument("SETTINGS", SETTINGS_HELP, "[SETTINGS]");
 
     if (!parser.parse(arguments))
         throw UsageError(parser.errorText().toStdString() + " (try --help)");
 
     Options options;
     if (parser.isSet(help)) {
-        std::cout << parser.helpText().replace(QString(argv[0]), program).toStdString();
+        std::cout << help_text(program, parser.applicationDescription(), listed);
         options.answered = true;
         return options;
     }

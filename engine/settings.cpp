@@ -66,6 +66,9 @@ void Settings::load(const std::string& filename)
         pt::read_json(filename, tree);
     } catch (const pt::json_parser_error& e) {
         throw ConfigError(e.what());
+    } catch (const std::ios_base::failure&) {
+        // A path that opens but cannot be read, such as a directory.
+        throw ConfigError(filename + ": cannot open file");
     }
     try {
         _individual_count = read<uint64_t>(tree, "population.size");

@@ -1,0 +1,74 @@
+// The golden runs: each folder holds settings, the program to run, and the
+// exact log and standard output a correct run produces.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "tracker_run.h"
+
+namespace cli {
+namespace {
+
+// The programs of this build by the names the folders use.
+std::map<std::string, std::string> programs()
+{
+    return {
+        {"tarvok", TARVOK},
+        {"tarvok-blind", TARVOK_BLIND},
+#ifdef AGENT_PROGRAM
+        {"agent", AGENT_PROGRAM},
+#endif
+    };
+}
+
+std::vector<std::string> golden_folders()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(GOLDEN_DIR))
+        if (entry.is_directory())
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
+class GoldenRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenRun, LogAndOutputMatchByteForByte)
+{
+    const std::string folder = std::string(GOLDEN_DIR) + "/" + GetParam();
+    const std::string program_name = trimmed(read_file(folder + "/program"));
+    const std::map<std::string, std::string> built = programs();
+    const auto program = built.find(program_name);
+    if (program == built.end())
+        GTEST_SKIP() << "program " << program_name << " is not built";
+
+    TempDir dir;
+    const RunResult result = run_headless(program->second, dir, read_file(folder + "/settings.json"));
+    ASSERT_TRUE(result.outcome.exited()) << "signal " << result.outcome.signal;
+    EXPECT_EQ(result.outcome.exit_status, 0) << result.outcome.err;
+    EXPECT_EQ(result.outcome.err, "");
+    EXPECT_EQ(result.log, read_file(folder + "/expected.log"));
+    EXPECT_EQ(result.outcome.out, read_file(folder + "/expected.out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, GoldenRun, testing::ValuesIn(golden_folders()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace cli
