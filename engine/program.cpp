@@ -1,11 +1,13 @@
 #include "program.h"
 
+#include <QApplication>
 #include <iostream>
 #include <memory>
 #include <new>
 
 #include "evolution.h"
 #include "headless_replay.h"
+#include "mainwindow.h"
 #include "options.h"
 #include "settings.h"
 #include "task.h"
@@ -53,13 +55,35 @@ std::unique_ptr<Individual> evolve(const Options& options, std::vector<Generatio
     }
 }
 
-// The replay of the leading individual; returns the exit status.
-int replay(const Options& options, std::unique_ptr<Individual> best, const std::vector<GenerationRecord>& history)
+// Whether Qt can be expected to open a window. Without a display or a
+// chosen platform, Qt would abort on its own.
+bool display_reachable(const Options& options)
 {
-    (void)options;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    return options.platform_chosen;
+}
+
+// The replay of the leading individual; returns the exit status: the event
+// loop's result once the window is closed, 0 after a replay without one.
+int replay(int& argc, char** argv, const Options& options, std::unique_ptr<Individual> best,
+           const std::vector<GenerationRecord>& history)
+{
     (void)history;
-    HeadlessReplay::run(std::move(best));
-    return 0;
+    bool headless = options.headless;
+    if (!headless && !display_reachable(options)) {
+        std::cerr << PROGRAM << ": no display found, replaying headless" << std::endl;
+        headless = true;
+    }
+    if (headless) {
+        HeadlessReplay::run(std::move(best));
+        return 0;
+    }
+    QApplication application(argc, argv);
+    MainWindow window(best);
+    window.show();
+    return application.exec();
 }
 
 }  // namespace
@@ -84,7 +108,7 @@ int program_main(int argc, char** argv)
     try {
         std::vector<GenerationRecord> history;
         std::unique_ptr<Individual> best = evolve(options, history);
-        return replay(options, std::move(best), history);
+        return replay(argc, argv, options, std::move(best), history);
     } catch (const Exit& e) {
         return e.status;
     }
