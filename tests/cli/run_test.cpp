@@ -246,7 +246,10 @@ TEST(RunLog, UnopenableLogIsReportedAndTheRunContinues)
     EXPECT_EQ(outcome.out, reference.outcome.out);
     ASSERT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     EXPECT_EQ(outcome.err.rfind("tarvok: ", 0), 0u) << outcome.err;
-    EXPECT_NE(outcome.err.find(path), std::string::npos) << outcome.err;
+    // The path, then why it cannot be opened.
+    const size_t at = outcome.err.find(path);
+    ASSERT_NE(at, std::string::npos) << outcome.err;
+    EXPECT_GT(outcome.err.size() - 1, at + path.size() + 2) << outcome.err;
     EXPECT_FALSE(file_exists(path));
 }
 
