@@ -125,5 +125,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                       std::pair{"replay", &options.replay}, std::pair{"plot", &options.plot}})
         if (parser.isSet(name) && value->empty())
             throw UsageError(std::string("--") + name + " needs a file name");
+    if (!options.replay.empty() && !options.plot.empty())
+        throw UsageError("--plot charts an evolution, which --replay skips");
     return options;
 }

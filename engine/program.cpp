@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "assessment.h"
+#include "controller_file.h"
 #include "evolution.h"
 #include "headless_replay.h"
 #include "mainwindow.h"
@@ -105,10 +107,31 @@ int program_main(int argc, char** argv)
         return fail(e.what(), 2);
     }
 
+    if (!options.save_best.empty()) {
+        const std::string problem = controller_path_problem(options.save_best);
+        if (!problem.empty())
+            return fail("cannot save the controller to " + options.save_best + ": " + problem, 2);
+    }
+
     try {
         std::vector<GenerationRecord> history;
-        std::unique_ptr<Individual> best = evolve(options, history);
-        return replay(argc, argv, options, std::move(best), history);
+        std::unique_ptr<Individual> best;
+        if (options.replay.empty())
+            best = evolve(options, history);
+        else
+            best = load_controller(options.replay);
+
+        if (!options.save_best.empty())
+            save_controller(*best, options.save_best);
+        // The replay moves the neuron states on: the assessment starts from
+        // the controller as it was handed out.
+        std::unique_ptr<Individual> assessed = options.assess ? best->get_copy() : nullptr;
+        const int status = replay(argc, argv, options, std::move(best), history);
+        if (assessed)
+            Assessment(*assessed, *options.assess).print(std::cout);
+        return status;
+    } catch (const ControllerError& e) {
+        return fail(e.what(), 2);
     } catch (const Exit& e) {
         return e.status;
     }

@@ -1,0 +1,113 @@
+// Keeping, reloading and assessing agent controllers with the real program.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "flatland.h"
+#include "run_program.h"
+
+namespace cli {
+namespace {
+
+const char* const PROGRAM = PROGRAM_UNDER_TEST;
+
+std::string agent_settings(bool final_regenerate)
+{
+    return std::string(R"({
+  "population": {"size": 8, "parent_count": 8},
+  "evolution": {
+    "mutation_probability": 0.5, "crossover_probability": 0, "crossover_position_random": false,
+    "adult_sel_strat": 6,
+    "adult_sel_strat_settings": {"children_count": 8, "adult_preserve_count": 2},
+    "parent_sel_strat": 7,
+    "stop_by_gen": true, "stop": {"generations": 5, "fitness": 1}
+  },
+  "rep_per_gen": 2,
+  "network": {"internal_layers_count": 1, "0": 3},
+  "seed": 3,
+  "final_regenerate": )") +
+           (final_regenerate ? "true" : "false") + "\n}\n";
+}
+
+// All weights 0: the outputs are the biases (0, 0.2, 0), so the agent always
+// goes straight on.
+std::string straight_controller()
+{
+    const std::string input = R"([{"weights": [1], "bias": 0}, {"weights": [1], "bias": 0}, {"weights": [1], "bias": 0}])";
+    const std::string output =
+        R"([{"weights": [0, 0, 0], "bias": 0}, {"weights": [0, 0, 0], "bias": 0.2}, {"weights": [0, 0, 0], "bias": 0}])";
+    return R"({"program": "agent", "kind": "flatland", "format": 1, "network": [)" + input + ", " + output + "]}";
+}
+
+TEST(KeepAgent, SavedControllerReplaysIdenticallyAndSavesBackToTheSameBytes)
+{
+    TempDir dir;
+    write_file(dir / "run.json", agent_settings(false));
+    const Outcome evolved =
+        run({PROGRAM, {"run.json", "--headless", "--log", "run.log", "--save-best", "best.json"}, dir.path(), {}});
+    ASSERT_EQ(evolved.exit_status, 0) << evolved.err;
+    const Outcome replayed =
+        run({PROGRAM, {"run.json", "--headless", "--replay", "best.json", "--save-best", "again.json"}, dir.path(), {}});
+    ASSERT_EQ(replayed.exit_status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, evolved.out.substr(evolved.out.find("Individual:")));
+    EXPECT_EQ(read_file(dir / "again.json"), read_file(dir / "best.json"));
+}
+
+TEST(KeepAgent, AssessmentOfAnAgentThatAlwaysGoesStraight)
+{
+    // Going straight for 60 steps on a 10 by 10 torus walks one line of ten
+    // cells six times: everything on that line is eaten once, the start cell
+    // included (entered on the tenth step).
+    const uint64_t worlds = 4;
+    uint64_t food = 0, poison = 0, food_lying = 0, poison_lying = 0;
+    for (uint64_t w = 0; w < worlds; ++w) {
+        const Flatland world(static_cast<int>(1000000 + w));
+        const Coordinates c = world.getC();
+        for (uint64_t i = 0; i < SIZE; ++i)
+            for (uint64_t j = 0; j < SIZE; ++j) {
+                food_lying += world.getPosition(i, j) == FOOD;
+                poison_lying += world.getPosition(i, j) == POISSON;
+            }
+        for (uint64_t k = 0; k < SIZE; ++k) {
+            const bool vertical = c._o == UP || c._o == BOTTOM;
+            const Position p = vertical ? world.getPosition(k, c._x) : world.getPosition(c._y, k);
+            food += p == FOOD;
+            poison += p == POISSON;
+        }
+    }
+    TempDir dir;
+    write_file(dir / "run.json", agent_settings(true));
+    write_file(dir / "straight.json", straight_controller());
+    const Outcome outcome =
+        run({PROGRAM, {"run.json", "--headless", "--replay", "straight.json", "--assess", "4"}, dir.path(), {}});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+
+    std::ostringstream expected;
+    const double n = double(worlds);
+    double fitness_sum = 0.0;
+    (void)fitness_sum;
+    expected << "Assessment on 4 unseen worlds (seeds 1000000 to 1000003), 60 steps each:\n"
+             << "Food eaten per run: " << double(food) / n << " of " << double(food_lying) / n << " lying\n"
+             << "Poison eaten per run: " << double(poison) / n << " of " << double(poison_lying) / n << " lying\n";
+    const size_t at = outcome.out.find("Assessment on");
+    ASSERT_NE(at, std::string::npos) << outcome.out;
+    const std::string report = outcome.out.substr(at);
+    EXPECT_EQ(report.substr(0, expected.str().size()), expected.str());
+    EXPECT_NE(report.find("Mean fitness per run: "), std::string::npos);
+}
+
+TEST(KeepAgent, ControllerOfTheWrongShapeIsRefused)
+{
+    TempDir dir;
+    write_file(dir / "run.json", agent_settings(false));
+    std::string wrong = straight_controller();
+    wrong.replace(wrong.find("[0, 0, 0], \"bias\": 0.2"), 9, "[0, 0]");
+    write_file(dir / "wrong.json", wrong);
+    const Outcome outcome = run({PROGRAM, {"run.json", "--headless", "--replay", "wrong.json"}, dir.path(), {}});
+    EXPECT_EQ(outcome.exit_status, 2);
+    EXPECT_EQ(outcome.err, "agent: wrong.json: layer 1 neuron 1 has 2 weights, expected 3\n");
+}
+
+}  // namespace
+}  // namespace cli
