@@ -51,15 +51,17 @@ Individual::Individual(std::vector<Layer> ann) : _ann(std::move(ann)), _f(0) {}
 
 Position Individual::eval_step()
 {
+    // Kept between steps, so that a step allocates nothing once they have
+    // grown to the widest layer.
+    static thread_local std::vector<float> values, outputs;
     const Surrounding s = _f.getSurrounding();
-    std::vector<float> values = {static_cast<float>(s._l - 1), static_cast<float>(s._f - 1),
-                                 static_cast<float>(s._r - 1)};
+    values.assign({static_cast<float>(s._l - 1), static_cast<float>(s._f - 1), static_cast<float>(s._r - 1)});
     for (uint64_t l = 0; l < _ann.size(); ++l) {
         const std::vector<Neuron>& layer = _ann[l]._v;
-        std::vector<float> outputs(layer.size());
+        outputs.resize(layer.size());
         for (uint64_t i = 0; i < layer.size(); ++i)
             outputs[i] = l == 0 ? layer[i].eval(values, i) : layer[i].eval(values);
-        values = std::move(outputs);
+        values.swap(outputs);
     }
     // The first of equal outputs wins; a NaN output wins only in first place.
     uint64_t index = 0;
