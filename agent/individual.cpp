@@ -168,14 +168,7 @@ void Individual::mutate()
 
 QJsonArray Individual::write_network() const
 {
-    QJsonArray layers;
-    for (const Layer& layer : _ann) {
-        QJsonArray neurons;
-        for (const Neuron& n : layer._v)
-            neurons.append(n.write());
-        layers.append(neurons);
-    }
-    return layers;
+    return controller_json::write_layers(_ann);
 }
 
 std::unique_ptr<Individual> Individual::read_network(const QJsonArray& layers)

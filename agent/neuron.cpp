@@ -46,10 +46,7 @@ QJsonObject Neuron::write() const
 Neuron Neuron::read(const QJsonObject& o, uint64_t connections, const std::string& where)
 {
     Neuron n;
-    n._w = controller_json::float_array(o, "weights", where);
-    if (n._w.size() != connections)
-        throw ControllerError(where + " has " + std::to_string(n._w.size()) + " weights, expected " +
-                              std::to_string(connections));
+    n._w = controller_json::weights(o, connections, where);
     n._bias = controller_json::number(o, "bias", where);
     return n;
 }

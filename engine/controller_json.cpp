@@ -57,4 +57,13 @@ std::vector<float> float_array(const QJsonObject& o, const char* key, const std:
     return out;
 }
 
+std::vector<float> weights(const QJsonObject& o, uint64_t count, const std::string& where)
+{
+    std::vector<float> w = float_array(o, "weights", where);
+    if (w.size() != count)
+        throw ControllerError(where + " has " + std::to_string(w.size()) + " weights, expected " +
+                              std::to_string(count));
+    return w;
+}
+
 }  // namespace controller_json

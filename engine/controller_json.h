@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,4 +22,20 @@ QJsonArray array(const QJsonObject& o, const char* key, const std::string& where
 float number(const QJsonObject& o, const char* key, const std::string& where);
 QJsonArray floats(const std::vector<float>& values);
 std::vector<float> float_array(const QJsonObject& o, const char* key, const std::string& where);
+// The neuron's "weights", which must be `count` many.
+std::vector<float> weights(const QJsonObject& o, uint64_t count, const std::string& where);
+
+// A network as an array of layers, each an array of its neurons' JSON.
+template <typename Layer>
+QJsonArray write_layers(const std::vector<Layer>& ann)
+{
+    QJsonArray layers;
+    for (const Layer& layer : ann) {
+        QJsonArray neurons;
+        for (const auto& n : layer._v)
+            neurons.append(n.write());
+        layers.append(neurons);
+    }
+    return layers;
+}
 }  // namespace controller_json
