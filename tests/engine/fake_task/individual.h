@@ -1,0 +1,66 @@
+#pragma once
+// A stand-in individual for the engine tests. Its fitness is set directly
+// (or by a rule the test installs), and each individual records who it is
+// and how it came about, so a test can follow every individual through
+// selection and reproduction and see which generator outputs each operator
+// received.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Individual {
+public:
+    enum Origin { RANDOM, MADE, COPY, CROSS };
+
+    // A new individual; takes one output of the shared generator, as a real
+    // task's random network would take some.
+    Individual();
+    // An individual with the given fitness; draws nothing.
+    explicit Individual(float fitness);
+
+    float getFitness() { return _fitness; }
+    float evaluate_fitness();
+    std::unique_ptr<Individual> get_copy() const;
+    // One output of the shared generator, after the engine's own draws.
+    std::unique_ptr<Individual> cross_over(const std::unique_ptr<Individual>& in) const;
+    // One output of the shared generator per mutation.
+    void mutate();
+    void print() const;
+    void prepare_replay() {}
+    static void check_settings(const std::string& filename) { (void)filename; }
+    static uint64_t approximate_bytes() { return 64; }
+
+    // The test's view.
+    void set_fitness(float f) { _value = f; _fitness = f; }
+    float value() const { return _value; }
+    uint64_t id() const { return _id; }
+    Origin origin() const { return _origin; }
+    uint64_t receiver() const { return _receiver; }  // COPY: the copied adult
+    uint64_t partner() const { return _partner; }    // CROSS only
+    uint64_t evaluations() const { return _evaluations; }
+    // The outputs this individual's own operators drew: the crossover's
+    // first, then one per mutation.
+    const std::vector<uint64_t>& draws() const { return _draws; }
+    uint64_t mutations() const { return _mutations; }
+
+    // When set, evaluate_fitness stores rule(*this) instead of the value.
+    static std::function<float(const Individual&)> fitness_rule;
+
+private:
+    Individual(const Individual& parent, Origin origin);
+
+    static uint64_t _next_id;
+
+    uint64_t _id;
+    float _value = 0.0f;
+    float _fitness = 0.0f;
+    Origin _origin;
+    uint64_t _receiver = 0;
+    uint64_t _partner = 0;
+    uint64_t _evaluations = 0;
+    uint64_t _mutations = 0;
+    std::vector<uint64_t> _draws;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// What the engine needs to know about the stand-in task of the engine tests.
+// It reads "pull" like the tracker program, so the loader's handling of that
+// key can be checked here.
+
+#include <cstdint>
+
+namespace task {
+constexpr const char* DEFAULT_SETTINGS = "settings.json";
+constexpr const char* KIND = "fake";
+constexpr bool READS_PULL = true;
+constexpr bool READS_FINAL_REGENERATE = false;
+constexpr uint64_t REPLAY_STEPS = 0;
+}  // namespace task

@@ -1,0 +1,162 @@
+// The recurrent neuron: the order of its construction draws, one step of
+// evaluation, the state's cap, mutation and its printed line.
+
+#include <cmath>
+#include <set>
+
+#include "support.h"
+
+namespace {
+
+TEST_F(TrackerTest, NeuronDrawsItsParametersInOrder)
+{
+    // u = float(x) * 2^-32 from the outputs of seed 5489.
+    const auto u = [](uint32_t x) { return float(x) * 0x1p-32f; };
+    generator().seed(5489u);
+    const Neuron n(2);
+    const NeuronValues v = values_of(n);
+    EXPECT_EQ(v.self_w, u(3499211612u) * 10.0f - 5.0f);
+    EXPECT_EQ(v.layer_w, u(581869302u) * 10.0f - 5.0f);
+    EXPECT_EQ(v.bias, u(3890346734u) * 10.0f - 10.0f);
+    EXPECT_EQ(v.gain, u(3586334585u) * 4.0f + 1.0f);
+    EXPECT_EQ(v.time, u(545404204u) * 1.0f + 1.0f);
+    EXPECT_EQ(v.w, (std::vector<float>{u(4161255391u) * 10.0f - 5.0f, u(3922919429u) * 10.0f - 5.0f}));
+    EXPECT_EQ(v.state, 0.0f);
+    draws::Generator expected(5489u);
+    expected.discard(7);
+    EXPECT_TRUE(generator() == expected) << "5 + connections outputs";
+}
+
+struct EvalCase {
+    const char* what;
+    NeuronValues neuron;
+    std::vector<float> inputs;
+    float layer_prev;
+    float out, state;
+};
+
+class NeuronEval : public TrackerTest, public testing::WithParamInterface<EvalCase> {};
+
+TEST_P(NeuronEval, ComputesOutputAndState)
+{
+    const EvalCase& c = GetParam();
+    Neuron n = make_neuron(c.neuron);
+    EXPECT_FLOAT_EQ(n.eval(c.inputs, c.layer_prev), c.out) << c.what;
+    EXPECT_FLOAT_EQ(n.prev(), c.state) << c.what;
+}
+
+NeuronValues with_bias(float bias, float gain = 1.0f, float time = 1.0f)
+{
+    NeuronValues v;
+    v.bias = bias;
+    v.gain = gain;
+    v.time = time;
+    return v;
+}
+
+NeuronValues state_term(float self_w, float state, float bias)
+{
+    NeuronValues v = with_bias(bias);
+    v.self_w = self_w;
+    v.state = state;
+    return v;
+}
+
+NeuronValues lateral(float layer_w)
+{
+    NeuronValues v;
+    v.layer_w = layer_w;
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandComputed, NeuronEval,
+    testing::Values(
+        // s / (1 + e^(-s gain)): 0 at 0, not 1/2.
+        EvalCase{"s = 0", with_bias(0), {}, 0, 0, 0},
+        EvalCase{"s = 1", with_bias(1), {}, 0, 0.73105858f, 0.73105858f},
+        EvalCase{"s = -1", with_bias(-1), {}, 0, -0.26894142f, -0.26894142f},
+        EvalCase{"gain 3", with_bias(1, 3), {}, 0, 0.95257413f, 0.95257413f},
+        // The state grows by the output over the time constant.
+        EvalCase{"bias -3, gain 2, time 2", with_bias(-3, 2, 2), {}, 0, -0.0074178695f, -0.0037089347f},
+        EvalCase{"time 4", with_bias(1, 1, 4), {}, 0, 0.73105858f, 0.18276464f},
+        // 0.25 + 1 * 0.5 + 1 * -1 = -0.25.
+        EvalCase{"weighted inputs", NeuronValues{{0.5f, -1.0f}, 0.25f}, {1, 1}, 0, -0.10945587f, -0.10945587f},
+        // 3 - 2 * 1 = 1: the state term is subtracted.
+        EvalCase{"own state", state_term(2, 1, 3), {}, 0, 0.73105858f, 1.7310586f},
+        // 0.5 * 2 = 1: the other neuron's state is added.
+        EvalCase{"other neuron's state", lateral(0.5f), {}, 2, 0.73105858f, 0.73105858f}),
+    [](const testing::TestParamInfo<EvalCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST_F(TrackerTest, NeuronStateIsCappedAtFiveFromAboveOnly)
+{
+    Neuron high = make_neuron(with_bias(10));
+    high.eval(std::vector<float>{}, 0);
+    EXPECT_EQ(high.prev(), 5.0f);
+    high.eval(std::vector<float>{}, 0);
+    EXPECT_EQ(high.prev(), 5.0f);
+
+    // Outputs of about -0.28 per step carry the state far below -5.
+    Neuron low = make_neuron(with_bias(-1.28f));
+    float last = 0.0f;
+    for (int step = 0; step < 40; ++step) {
+        low.eval(std::vector<float>{}, 0);
+        EXPECT_LT(low.prev(), last);
+        last = low.prev();
+    }
+    EXPECT_LT(last, -10.0f);
+}
+
+// One mutation replaces exactly the value its draws name: c over {0, 1};
+// for 1 a weight index and a new weight; for 0 a parameter index 0..4 and a
+// new value from that parameter's range.
+TEST_F(TrackerTest, NeuronMutationReplacesOneValueInItsRange)
+{
+    std::set<std::string> replaced;
+    for (int round = 0; round < 200; ++round) {
+        Neuron n(3);
+        n.eval(std::vector<float>{1, 0, 1}, 0.5f);  // a state to keep
+        const NeuronValues before = values_of(n);
+
+        draws::Generator oracle = generator();
+        NeuronValues expected = before;
+        std::string which;
+        if (draws::uniform_int(oracle, 0, 1) == 1) {
+            const uint64_t j = draws::uniform_int(oracle, 0, 2);
+            expected.w[j] = draws::uniform_float(oracle, -5, 5);
+            which = "weight";
+        } else {
+            switch (draws::uniform_int(oracle, 0, 4)) {
+            case 0: expected.self_w = draws::uniform_float(oracle, -5, 5); which = "self_w"; break;
+            case 1: expected.layer_w = draws::uniform_float(oracle, -5, 5); which = "layer_w"; break;
+            case 2: expected.bias = draws::uniform_float(oracle, -10, 0); which = "bias"; break;
+            case 3: expected.gain = draws::uniform_float(oracle, 1, 5); which = "gain"; break;
+            default: expected.time = draws::uniform_float(oracle, 1, 2); which = "time"; break;
+            }
+        }
+        n.mutate();
+        const NeuronValues after = values_of(n);
+        EXPECT_TRUE(after == expected) << "round " << round << ", " << which;
+        EXPECT_TRUE(generator() == oracle) << "round " << round;
+        replaced.insert(which);
+    }
+    EXPECT_EQ(replaced.size(), 6u) << "every kind of value was replaced at least once";
+}
+
+TEST_F(TrackerTest, NeuronPrintsItsParametersOnOneLine)
+{
+    NeuronValues v{{0.5f, -1.0f}, -7.5f, 2.0f, -0.25f, 3.0f, 1.5f, 0.125f};
+    const Neuron n = make_neuron(v);
+    testing::internal::CaptureStdout();
+    n.print();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "weights: 0.5, -1, self_w: 2, layer_w: -0.25, gain: 3, bias: -7.5, \n");
+}
+
+}  // namespace
