@@ -18,15 +18,11 @@ Evolution::Evolution()
 void Evolution::run(const Observer& observer)
 {
     Settings& s = *Settings::inst();
-    for (uint64_t done = 0;; ++done) {
-        if (s._stop_by_gen && done == s._generations)
-            break;
-        const Stats stats = _p.evaluate();
-        update_stats(stats);
+    while (!stop_rule_met()) {
+        update_stats(_p.evaluate());
         _history.push_back(_p.log());
         ++s._current_gen;
-        const bool go_on = !observer || observer(_history.back());
-        if (!go_on || (!s._stop_by_gen && !(stats.max < s._fitness)))
+        if (observer && !observer(_history.back()))
             break;
     }
     finalize_stats();
@@ -37,6 +33,14 @@ void Evolution::run(const Observer& observer)
 std::unique_ptr<Individual> Evolution::getLeadingIndividual() const
 {
     return _p.getBestIndividual();
+}
+
+bool Evolution::stop_rule_met() const
+{
+    const Settings& s = *Settings::inst();
+    if (s._stop_by_gen)
+        return _history.size() >= s._generations;
+    return !_history.empty() && !(_history.back().stats.max < s._fitness);
 }
 
 void Evolution::update_stats(const Stats& s)

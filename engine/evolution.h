@@ -19,6 +19,10 @@ public:
 
     void run(const Observer& observer = {});
     std::unique_ptr<Individual> getLeadingIndividual() const;
+    // True when the generations run so far meet the stop rule: the configured
+    // count in the generations mode, a best fitness at or past the threshold
+    // (or not a number) in the fitness mode, which runs at least once.
+    bool stop_rule_met() const;
     // One record per generation run, in order.
     const std::vector<GenerationRecord>& history() const { return _history; }
 

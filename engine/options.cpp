@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "plot_file.h"
+
 namespace {
 
 // Qt's own arguments, with and without a value; they pass through to the
@@ -125,6 +127,9 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                       std::pair{"replay", &options.replay}, std::pair{"plot", &options.plot}})
         if (parser.isSet(name) && value->empty())
             throw UsageError(std::string("--") + name + " needs a file name");
+    if (!options.plot.empty() && !plot_format_known(options.plot))
+        throw UsageError("cannot write plot file " + options.plot +
+                         ": unknown chart format, the name must end in .png or .svg");
     if (!options.replay.empty() && !options.plot.empty())
         throw UsageError("--plot charts an evolution, which --replay skips");
     return options;

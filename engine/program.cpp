@@ -5,12 +5,17 @@
 #include <memory>
 #include <new>
 
+#include <unistd.h>
+
 #include "assessment.h"
 #include "controller_file.h"
 #include "evolution.h"
 #include "headless_replay.h"
+#include "interrupt.h"
 #include "mainwindow.h"
 #include "options.h"
+#include "plot_file.h"
+#include "progress.h"
 #include "settings.h"
 #include "task.h"
 
@@ -30,9 +35,18 @@ struct Exit {
 };
 
 // The evolution phase: log file, generation loop, closing report, and the
-// copy of the leading individual. The log file is closed afterwards.
+// copy of the leading individual. The log file is closed afterwards. While
+// the generations run, a progress line is kept on a terminal and Ctrl-C ends
+// the run after the current generation.
 std::unique_ptr<Individual> evolve(const Options& options, std::vector<GenerationRecord>& history)
 {
+    // A chart that surely cannot be written is refused before a long run.
+    if (!options.plot.empty()) {
+        const std::string problem = plot_target_problem(options.plot);
+        if (!problem.empty())
+            throw Exit{fail("cannot write plot file " + options.plot + ": " + problem, 2)};
+    }
+
     Settings& settings = *Settings::inst();
     const std::string why = settings.open_log(options.log_path);
     if (!why.empty())
@@ -40,7 +54,19 @@ std::unique_ptr<Individual> evolve(const Options& options, std::vector<Generatio
 
     try {
         Evolution evolution;
-        evolution.run();
+        {
+            Progress progress(!options.quiet && isatty(STDERR_FILENO),
+                              settings._stop_by_gen ? settings._generations : 0);
+            const InterruptGuard interrupt(PROGRAM);
+            evolution.run([&](const GenerationRecord& record) {
+                const bool go_on = !interrupt.requested();
+                if (go_on && !evolution.stop_rule_met())
+                    progress.update(record);
+                else
+                    progress.clear();  // the closing report comes next
+                return go_on;
+            });
+        }
         history = evolution.history();
         std::unique_ptr<Individual> best = evolution.getLeadingIndividual();
         settings._log.close();
@@ -65,6 +91,16 @@ bool display_reachable(const Options& options)
         if (!qEnvironmentVariableIsEmpty(name))
             return true;
     return options.platform_chosen;
+}
+
+// The chart of the run, when asked for; returns the exit status: 2 when the
+// file could not be written, which does not hold up the rest of the run.
+int plot(const Options& options, const std::vector<GenerationRecord>& history)
+{
+    if (options.plot.empty())
+        return 0;
+    const std::string why = write_plot(options.plot, history);
+    return why.empty() ? 0 : fail("cannot write plot file " + options.plot + ": " + why, 2);
 }
 
 // The replay of the leading individual; returns the exit status: the event
@@ -123,13 +159,14 @@ int program_main(int argc, char** argv)
 
         if (!options.save_best.empty())
             save_controller(*best, options.save_best);
+        const int plot_status = plot(options, history);
         // The replay moves the neuron states on: the assessment starts from
         // the controller as it was handed out.
         std::unique_ptr<Individual> assessed = options.assess ? best->get_copy() : nullptr;
         const int status = replay(argc, argv, options, std::move(best), history);
         if (assessed)
             Assessment(*assessed, *options.assess).print(std::cout);
-        return status;
+        return status != 0 ? status : plot_status;
     } catch (const ControllerError& e) {
         return fail(e.what(), 2);
     } catch (const Exit& e) {

@@ -1,0 +1,258 @@
+#include "fitness_plot.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRect>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+struct Series {
+    const char* name;
+    QColor color;
+    float Stats::*field;
+};
+
+// Drawn in this order, so that the best fitness lies on top.
+const Series SERIES[] = {{"min", QColor(214, 39, 40), &Stats::min},
+                         {"mean", QColor(44, 160, 44), &Stats::average},
+                         {"max", QColor(31, 119, 180), &Stats::max}};
+
+struct Range {
+    double low;
+    double high;
+    double span() const { return high - low; }
+};
+
+// A step of 1, 2 or 5 times a power of ten that cuts `range` into about
+// `wanted` pieces, never below `smallest`.
+double tick_step(const Range& range, int wanted, double smallest)
+{
+    const double raw = std::max(range.span() / std::max(wanted, 1), smallest);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double fraction = raw / magnitude;
+    return magnitude * (fraction <= 1.0 ? 1.0 : fraction <= 2.0 ? 2.0 : fraction <= 5.0 ? 5.0 : 10.0);
+}
+
+// Multiples of `step` within the range; computed as whole multiples so that
+// zero comes out as exactly zero.
+std::vector<double> ticks(const Range& range, double step)
+{
+    std::vector<double> values;
+    const double first = std::ceil(range.low / step - 1e-9);
+    const double last = std::floor(range.high / step + 1e-9);
+    for (double k = first; k <= last && values.size() < 100; ++k)
+        values.push_back(k * step);
+    return values;
+}
+
+QString label(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// The fitness range of every finite value, widened outwards to whole tick
+// steps; a flat or empty range gets room around it.
+Range fitness_range(const std::vector<GenerationRecord>& history, int wanted, double& step)
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const GenerationRecord& r : history)
+        for (const Series& s : SERIES) {
+            const double v = r.stats.*s.field;
+            if (std::isfinite(v)) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+    if (!(low <= high)) {
+        low = 0.0;
+        high = 1.0;
+    } else if (low == high) {
+        const double room = low == 0.0 ? 1.0 : std::abs(low) * 0.1;
+        low -= room;
+        high += room;
+    }
+    step = tick_step({low, high}, wanted, std::numeric_limits<double>::min());
+    return {std::floor(low / step) * step, std::ceil(high / step) * step};
+}
+
+Range generation_range(const std::vector<GenerationRecord>& history)
+{
+    if (history.empty())
+        return {0.0, 1.0};
+    const double first = double(history.front().generation);
+    const double last = double(history.back().generation);
+    if (first == last)
+        return {first - 1.0, last + 1.0};
+    return {first, last};
+}
+
+// The points of one series, at most one per pixel column: when generations
+// outnumber the columns, each column shows the extreme (for min and max) or
+// the mean (for the mean) of its generations. A column without a finite
+// value breaks the line in two.
+std::vector<std::vector<QPointF>> series_lines(const std::vector<GenerationRecord>& history, const Series& series,
+                                               int columns)
+{
+    const std::size_t n = history.size();
+    const std::size_t buckets = std::min<std::size_t>(n, std::size_t(std::max(columns, 1)));
+    std::vector<std::vector<QPointF>> lines(1);
+    std::size_t i = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::size_t end = (b + 1) * n / buckets;
+        double x = 0.0, sum = 0.0, extreme = 0.0;
+        std::size_t count = 0;
+        for (; i < end; ++i) {
+            const double v = history[i].stats.*series.field;
+            if (!std::isfinite(v))
+                continue;
+            x += double(history[i].generation);
+            sum += v;
+            if (count == 0 || (series.field == &Stats::max ? v > extreme : v < extreme))
+                extreme = v;
+            ++count;
+        }
+        if (count == 0) {
+            if (!lines.back().empty())
+                lines.emplace_back();
+            continue;
+        }
+        const double y = series.field == &Stats::average ? sum / double(count) : extreme;
+        lines.back().emplace_back(x / double(count), y);
+    }
+    return lines;
+}
+
+}  // namespace
+
+void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector<GenerationRecord>& history)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(area, Qt::white);
+
+    QFont font = painter.font();
+    font.setPixelSize(std::clamp(area.height() / 36, 9, 15));
+    painter.setFont(font);
+    const QFontMetricsF metrics(font, painter.device());
+    const double line_height = metrics.height();
+    const double pad = line_height * 0.5;
+    const double tick_length = line_height * 0.3;
+
+    // The vertical room decides how many fitness ticks fit; their labels then
+    // decide the left margin.
+    const double top = area.top() + pad + line_height + pad;
+    const double bottom = area.bottom() + 1 - (tick_length + line_height + pad + line_height + pad);
+    double y_step = 1.0;
+    const Range fitness = fitness_range(history, std::max(2, int((bottom - top) / (line_height * 2.5))), y_step);
+    const std::vector<double> y_ticks = ticks(fitness, y_step);
+    double label_width = 0.0;
+    for (double v : y_ticks)
+        label_width = std::max(label_width, metrics.horizontalAdvance(label(v)));
+
+    const Range generations = generation_range(history);
+    const double last_label_width = metrics.horizontalAdvance(label(generations.high));
+    const double left = area.left() + pad + line_height + pad + label_width + tick_length;
+    const double right = area.right() + 1 - pad - last_label_width / 2;
+    const QRectF plot(QPointF(left, top), QPointF(right, bottom));
+    if (plot.width() < 20 || plot.height() < 20) {
+        painter.restore();
+        return;
+    }
+    const auto to_x = [&](double g) { return plot.left() + (g - generations.low) / generations.span() * plot.width(); };
+    const auto to_y = [&](double f) { return plot.bottom() - (f - fitness.low) / fitness.span() * plot.height(); };
+
+    // Grid, ticks and their labels.
+    const QPen grid_pen(QColor(225, 225, 225), 1);
+    const QPen axis_pen(QColor(60, 60, 60), 1);
+    for (double v : y_ticks) {
+        const double y = to_y(v);
+        painter.setPen(grid_pen);
+        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.setPen(axis_pen);
+        painter.drawLine(QPointF(plot.left() - tick_length, y), QPointF(plot.left(), y));
+        painter.drawText(QRectF(plot.left() - tick_length - pad / 2 - label_width, y - line_height / 2, label_width,
+                                line_height),
+                         Qt::AlignRight | Qt::AlignVCenter, label(v));
+    }
+    const int x_wanted = std::max(2, int(plot.width() / (std::max(last_label_width, line_height) * 2.5)));
+    for (double v : ticks(generations, tick_step(generations, x_wanted, 1.0))) {
+        const double x = to_x(v);
+        painter.setPen(grid_pen);
+        painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        painter.setPen(axis_pen);
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + tick_length));
+        painter.drawText(QRectF(x - 100, plot.bottom() + tick_length, 200, line_height), Qt::AlignCenter, label(v));
+    }
+    painter.setPen(axis_pen);
+    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+    painter.drawLine(plot.bottomLeft(), plot.topLeft());
+
+    // Axis titles.
+    painter.drawText(QRectF(plot.left(), area.bottom() + 1 - pad - line_height, plot.width(), line_height),
+                     Qt::AlignCenter, "generation");
+    painter.save();
+    painter.translate(area.left() + pad + line_height / 2, plot.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRectF(-plot.height() / 2, -line_height / 2, plot.height(), line_height), Qt::AlignCenter,
+                     "fitness");
+    painter.restore();
+
+    // Legend above the plot, right-aligned, the best fitness first.
+    const double swatch = line_height * 1.5;
+    double legend_width = 0.0;
+    for (const Series& s : SERIES)
+        legend_width += swatch + pad / 2 + metrics.horizontalAdvance(s.name) + pad;
+    double x = plot.right() - legend_width + pad;
+    const double legend_y = area.top() + pad + line_height / 2;
+    for (auto s = std::rbegin(SERIES); s != std::rend(SERIES); ++s) {
+        painter.fillRect(QRectF(x, legend_y - 1.5, swatch, 3.0), s->color);
+        x += swatch + pad / 2;
+        const double width = metrics.horizontalAdvance(s->name);
+        painter.setPen(axis_pen);
+        painter.drawText(QRectF(x, legend_y - line_height / 2, width + 1, line_height), Qt::AlignLeft | Qt::AlignVCenter,
+                         s->name);
+        x += width + pad;
+    }
+    if (plot.left() + metrics.horizontalAdvance("fitness per generation") + 2 * pad < plot.right() - legend_width)
+        painter.drawText(QRectF(plot.left(), legend_y - line_height / 2, plot.width(), line_height),
+                         Qt::AlignLeft | Qt::AlignVCenter, "fitness per generation");
+
+    if (history.empty()) {
+        painter.drawText(plot, Qt::AlignCenter, "no generations ran");
+        painter.restore();
+        return;
+    }
+
+    // The series.
+    painter.setClipRect(plot.adjusted(-3, -3, 3, 3));
+    const double width = std::max(2.0, line_height / 7);
+    for (const Series& s : SERIES) {
+        painter.setPen(QPen(s.color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(s.color);
+        for (const std::vector<QPointF>& line : series_lines(history, s, int(plot.width()))) {
+            QPolygonF points;
+            for (const QPointF& p : line)
+                points << QPointF(to_x(p.x()), to_y(p.y()));
+            if (points.size() == 1)
+                painter.drawEllipse(points.front(), width * 1.5, width * 1.5);
+            else if (points.size() > 1)
+                painter.drawPolyline(points);
+        }
+    }
+    painter.restore();
+}
+
+std::string fitness_table(const std::vector<GenerationRecord>& history)
+{
+    std::ostringstream text;
+    text << "generation;min;max;mean\n";
+    for (const GenerationRecord& r : history)
+        text << r.generation << ';' << double(r.stats.min) << ';' << double(r.stats.max) << ';'
+             << double(r.stats.average) << '\n';
+    return text.str();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The chart of minimum, mean and maximum fitness per generation, painted
+// onto any paint device: an image, an SVG document or a widget.
+
+#include <string>
+#include <vector>
+
+#include "stats.h"
+
+class QPainter;
+class QRect;
+
+// Paints the chart into `area`: background, axes with tick labels and
+// titles, a legend and one line per series. Values that are not finite
+// leave a gap in their line. A single generation is drawn as points.
+void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector<GenerationRecord>& history);
+
+// The data behind the chart as text, one line per generation after a
+// heading: "generation;min;max;mean", the numbers written as in the log file.
+// Stored inside the chart files, so the data can be read back out of them.
+std::string fitness_table(const std::vector<GenerationRecord>& history);

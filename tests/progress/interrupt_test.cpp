@@ -1,0 +1,122 @@
+// Ctrl-C sent to the real programs during runs that would never end by
+// themselves.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "child.h"
+#include "program_run.h"
+
+namespace progress_test {
+namespace {
+
+// A threshold no controller reaches: the run stops only when interrupted.
+constexpr double NEVER = 1e30;
+const std::string NOTE = "stopping after the current generation";
+
+class InterruptTest : public ::testing::TestWithParam<Program> {
+protected:
+    void SetUp() override { write_settings(GetParam(), dir / "never.json", 0, NEVER); }
+
+    std::vector<std::string> arguments(const std::string& log) const
+    {
+        return {dir / "never.json", "--headless", "--log", log};
+    }
+
+    Folder dir;
+};
+
+TEST_P(InterruptTest, FirstSignalEndsTheRunAfterTheGenerationWithTheFullClosingReport)
+{
+    std::vector<std::string> args = arguments(dir / "run.log");
+    args.insert(args.end(), {"--plot", dir / "run.svg"});
+    Child child(GetParam().path, args, dir / "out.txt", dir / "err.txt");
+    ASSERT_TRUE(child.wait_for([&] { return log_records(read_text(dir / "run.log")).size() >= 3; }))
+        << read_text(dir / "err.txt");
+    child.interrupt();
+    ASSERT_EQ(child.wait(), 0) << read_text(dir / "err.txt");
+
+    const std::string out = read_text(dir / "out.txt");
+    const std::string err = read_text(dir / "err.txt");
+    const std::vector<LogRecord> records = log_records(read_text(dir / "run.log"));
+    EXPECT_NE(err.find(NOTE), std::string::npos) << err;
+
+    // Every generation that ran is logged, in order, and nothing else.
+    ASSERT_GE(records.size(), 3u);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        ASSERT_EQ(records[i].generation, std::to_string(i + 1));
+
+    // The closing report is about exactly those generations: the last one's
+    // statistics, the best maximum among them and the mean of their maxima.
+    const LogRecord& last = records.back();
+    EXPECT_EQ(report_value(out, "Final results:", "min"), last.min);
+    EXPECT_EQ(report_value(out, "Final results:", "max"), last.max);
+    EXPECT_EQ(report_value(out, "Final results:", "avg"), last.mean);
+    double best = -INFINITY, sum = 0.0;
+    for (const LogRecord& r : records) {
+        best = std::max(best, std::stod(r.max));
+        sum += std::stod(r.max);
+    }
+    EXPECT_EQ(std::stod(report_value(out, "Global fitness max:", "max")), best);
+    const double mean = std::stod(report_value(out, "Global fitness avg:", "max"));
+    EXPECT_NEAR(mean, sum / double(records.size()), std::abs(mean) * 1e-4 + 1e-4);
+
+    // The log file was completed, and what comes after the evolution ran:
+    // the replay's summary and the chart of the generations that ran.
+    EXPECT_NE(read_text(dir / "run.log").find("Global fitness avg:"), std::string::npos);
+    const std::size_t report_end = out.find('\n', out.find("Fitness avg:", out.find("Global fitness avg:")));
+    EXPECT_LT(report_end + 1, out.size()) << "no replay summary after the report";
+    const std::string chart = read_text(dir / "run.svg");
+    EXPECT_NE(chart.find("\n" + last.generation + ";" + last.min + ";" + last.max + ";" + last.mean + "\n"),
+              std::string::npos);
+    EXPECT_EQ(chart.find("\n" + std::to_string(records.size() + 1) + ";"), std::string::npos);
+}
+
+// The log goes into a pipe that the test fills up: the program then cannot
+// finish its next log record, nor the closing report, so the second signal
+// surely comes while the evolution runs, however fast the machine.
+TEST_P(InterruptTest, SecondSignalEndsTheProcessAtOnceWithStatus130)
+{
+    const std::string fifo = dir / "log.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Child child(GetParam().path, arguments(fifo), dir / "out.txt", dir / "err.txt");
+    const int log = open(fifo.c_str(), O_RDONLY);  // waits for the program to open its end
+    ASSERT_GE(log, 0);
+
+    // The start of the second record means the evolution, and with it the
+    // handler, is running.
+    std::string seen;
+    while (std::count(seen.begin(), seen.end(), '\n') < 2) {
+        char buffer[256];
+        const ssize_t n = read(log, buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << read_text(dir / "err.txt");
+        seen.append(buffer, std::size_t(n));
+    }
+    const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, '#');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    while (write(filler, "#", 1) > 0) {
+    }
+
+    child.interrupt();
+    ASSERT_TRUE(child.wait_for([&] { return read_text(dir / "err.txt").find(NOTE) != std::string::npos; }));
+    child.interrupt();
+    EXPECT_EQ(child.wait(), 130);
+    close(filler);
+    close(log);
+    EXPECT_EQ(read_text(dir / "out.txt"), "") << "the closing report must not be written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, InterruptTest, ::testing::ValuesIn(programs()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace progress_test
