@@ -136,7 +136,7 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
     painter.fillRect(area, Qt::white);
 
     QFont font = painter.font();
-    font.setPixelSize(std::clamp(area.height() / 36, 9, 15));
+    font.setPixelSize(std::clamp(area.height() / 36, 10, 15));
     painter.setFont(font);
     const QFontMetricsF metrics(font, painter.device());
     const double line_height = metrics.height();

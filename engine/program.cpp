@@ -103,12 +103,12 @@ int plot(const Options& options, const std::vector<GenerationRecord>& history)
     return why.empty() ? 0 : fail("cannot write plot file " + options.plot + ": " + why, 2);
 }
 
-// The replay of the leading individual; returns the exit status: the event
-// loop's result once the window is closed, 0 after a replay without one.
+// The replay of the leading individual, in the window beside the run's
+// fitness chart; returns the exit status: the event loop's result once the
+// window is closed, 0 after a replay without one.
 int replay(int& argc, char** argv, const Options& options, std::unique_ptr<Individual> best,
            const std::vector<GenerationRecord>& history)
 {
-    (void)history;
     bool headless = options.headless;
     if (!headless && !display_reachable(options)) {
         std::cerr << PROGRAM << ": no display found, replaying headless" << std::endl;
@@ -120,6 +120,8 @@ int replay(int& argc, char** argv, const Options& options, std::unique_ptr<Indiv
     }
     QApplication application(argc, argv);
     MainWindow window(best);
+    if (!history.empty())  // a replayed controller comes without a run
+        window.show_fitness(history);
     window.show();
     return application.exec();
 }

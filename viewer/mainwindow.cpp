@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "fitness_chart.h"
 #include "ui_mainwindow.h"
 
 MainWindow::MainWindow(std::unique_ptr<Individual>& individual, QWidget* parent)
@@ -14,6 +15,18 @@ MainWindow::MainWindow(std::unique_ptr<Individual>& individual, QWidget* parent)
     ui->flatland->setAutoFillBackground(true);
     ui->flatland->setPalette(white);
     ui->flatland->show();
+}
+
+void MainWindow::show_fitness(const std::vector<GenerationRecord>& history)
+{
+    constexpr int GAP = 10;
+    delete centralWidget()->findChild<FitnessChart*>("fitness_chart", Qt::FindDirectChildrenOnly);
+    const QRect column = ui->verticalLayoutWidget->geometry();
+    const QRect area = ui->flatland->geometry();
+    auto* chart = new FitnessChart(history, centralWidget());
+    chart->setObjectName("fitness_chart");
+    chart->setGeometry(column.left(), column.bottom() + 1 + GAP, column.width(), area.bottom() - column.bottom() - GAP);
+    chart->show();
 }
 
 MainWindow::~MainWindow()

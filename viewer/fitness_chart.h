@@ -1,0 +1,21 @@
+#pragma once
+// The fitness chart of the run beside the replay: minimum, mean and maximum
+// fitness per generation, painted as in the --plot files.
+
+#include <QWidget>
+#include <vector>
+
+#include "stats.h"
+
+class FitnessChart : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FitnessChart(const std::vector<GenerationRecord>& history, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<GenerationRecord> _history;
+};
