@@ -117,7 +117,7 @@ TEST(ChartTest, FileNameEndingsChooseTheFormat)
 // rather than make a second one.
 TEST(ChartTest, WritesWithinAnExistingApplication)
 {
-    Folder dir;
+    cli::TempDir dir;
     const std::vector<GenerationRecord> history = flat_history(10, 2.0f);
     ASSERT_EQ(write_plot(dir / "a.png", history), "");
     ASSERT_EQ(write_plot(dir / "a.svg", history), "");

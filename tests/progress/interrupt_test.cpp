@@ -29,7 +29,7 @@ protected:
         return {dir / "never.json", "--headless", "--log", log};
     }
 
-    Folder dir;
+    cli::TempDir dir;
 };
 
 TEST_P(InterruptTest, FirstSignalEndsTheRunAfterTheGenerationWithTheFullClosingReport)

@@ -76,7 +76,7 @@ protected:
         return {status, read_text(dir / "out.txt"), read_text(dir / "err.txt"), read_text(dir / log)};
     }
 
-    Folder dir;
+    cli::TempDir dir;
 };
 
 TEST_P(PlotTest, PngAndSvgChartTheLoggedGenerations)

@@ -71,18 +71,4 @@ std::string read_text(const std::string& path)
     return text.str();
 }
 
-Folder::Folder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "progress-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    _path = pattern;
-}
-
-Folder::~Folder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(_path, ignored);
-}
-
 }  // namespace progress_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace progress_test {
 
 struct Program {
@@ -39,18 +41,5 @@ std::vector<LogRecord> log_records(const std::string& log_text);
 std::string report_value(const std::string& report, const std::string& heading, const std::string& field);
 
 std::string read_text(const std::string& path);
-
-// A fresh folder for one test, removed with its contents afterwards.
-class Folder {
-public:
-    Folder();
-    ~Folder();
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string operator/(const std::string& name) const { return _path + "/" + name; }
-
-private:
-    std::string _path;
-};
 
 }  // namespace progress_test

@@ -30,7 +30,7 @@ protected:
         return status;
     }
 
-    Folder dir;
+    cli::TempDir dir;
 };
 
 TEST_P(ProgressLineTest, OnATerminalShowsTheGenerationsAndIsErasedBeforeTheReport)
