@@ -13,12 +13,6 @@ constexpr uint64_t SENSES = 3;   // left, front, right
 constexpr uint64_t ACTIONS = 3;  // turn left, go straight, turn right
 constexpr float STRAIGHT_BIAS = 0.2f;  // goes straight when nothing is in sight
 
-// A refusal in the form the engine's own checks use.
-[[noreturn]] void refuse(const std::string& filename, const char* key, uint64_t value, const std::string& why)
-{
-    throw ConfigError(filename + ": \"" + key + "\" is " + std::to_string(value) + ": " + why);
-}
-
 }  // namespace
 
 Individual::Individual() : _f(0)
@@ -99,11 +93,16 @@ void Individual::start_run(uint64_t seed)
     regenerate_flatland(seed);
 }
 
-float Individual::run_world(uint64_t seed)
+void Individual::play(uint64_t seed)
 {
     start_run(seed);
     for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
         eval_step();
+}
+
+float Individual::run_world(uint64_t seed)
+{
+    play(seed);
     return run_score() / static_cast<float>(STEPS_PER_RUN);
 }
 
@@ -116,7 +115,7 @@ float Individual::evaluate_fitness()
     }
     _fitness = 0.0f;
     for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
-        run_world(world_seed(i));
+        play(world_seed(i));
         _fitness = run_score() + _fitness;
     }
     return _fitness / static_cast<float>(s._rep_per_gen);
@@ -203,12 +202,12 @@ void Individual::check_settings(const std::string& filename)
 {
     const Settings& s = *Settings::inst();
     if (s._rep_per_gen == 0)
-        refuse(filename, "rep_per_gen", 0, "an agent needs at least one evaluation run per generation");
+        refuse_setting(filename, "rep_per_gen", "0", "an agent needs at least one evaluation run per generation");
     if (s._internal_layers_count >= 2)
-        refuse(filename, "network.internal_layers_count", s._internal_layers_count,
+        refuse_setting(filename, "network.internal_layers_count", std::to_string(s._internal_layers_count),
                "at most one hidden layer is supported");
     if (s._internal_layers_count == 1 && !s._internal_layers_sizes.empty() && s._internal_layers_sizes[0] == 0)
-        refuse(filename, "network.0", 0, "a hidden layer needs at least one neuron");
+        refuse_setting(filename, "network.0", "0", "a hidden layer needs at least one neuron");
 }
 
 uint64_t Individual::approximate_bytes()

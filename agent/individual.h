@@ -68,6 +68,8 @@ private:
 
     // One sense, decide and move step; returns what the agent ate.
     Position eval_step();
+    // A whole run on the world of the given seed, without scoring it.
+    void play(uint64_t seed);
     // food - 5 * poison of the current counters.
     float run_score() const;
     // The world seed of run i of the current generation.

@@ -13,19 +13,6 @@ constexpr int FORMAT = 1;
 }
 
 
-std::string controller_path_problem(const std::string& path)
-{
-    const QFileInfo file(QString::fromStdString(path));
-    const QFileInfo dir(file.absolutePath());
-    if (file.isDir())
-        return "is a folder";
-    if (!dir.isDir())
-        return "its folder does not exist";
-    if (!dir.isWritable())
-        return "its folder is not writable";
-    return {};
-}
-
 void save_controller(const Individual& controller, const std::string& path)
 {
     QJsonObject root;

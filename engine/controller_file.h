@@ -13,6 +13,4 @@
 void save_controller(const Individual& controller, const std::string& path);
 // Reads a controller of this program's kind. Throws ControllerError.
 std::unique_ptr<Individual> load_controller(const std::string& path);
-// Whether a controller could be written at path, checked before a long run.
-std::string controller_path_problem(const std::string& path);
 

@@ -2,9 +2,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -92,24 +90,6 @@ QByteArray svg(const std::vector<GenerationRecord>& history)
 }
 
 }  // namespace
-
-std::string plot_target_problem(const std::string& path)
-{
-    const QFileInfo file(QString::fromStdString(path));
-    if (file.isDir())
-        return "it is a folder";
-    if (file.exists())
-        return file.isWritable() ? std::string() : "permission denied";
-    const QFileInfo folder(file.absolutePath());
-    const std::string name = QDir::toNativeSeparators(folder.filePath()).toStdString();
-    if (!folder.exists())
-        return "the folder " + name + " does not exist";
-    if (!folder.isDir())
-        return name + " is not a folder";
-    if (!folder.isWritable())
-        return "the folder " + name + " is not writable";
-    return {};
-}
 
 std::string write_plot(const std::string& path, const std::vector<GenerationRecord>& history)
 {

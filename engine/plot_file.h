@@ -22,11 +22,6 @@ inline bool plot_format_known(const std::string& path)
     return has_ending(path, ".png") || has_ending(path, ".svg");
 }
 
-// Why the file cannot be written, found before any work is done (a missing
-// or read-only folder, a folder in the file's place); empty when nothing is
-// known to stand in the way.
-std::string plot_target_problem(const std::string& path);
-
 // Writes the chart of `history` to `path`, with the data behind it stored in
 // the file: the SVG's description holds fitness_table(), the PNG's text
 // entry "Fitness" the same with the line breaks turned into blanks (PNG text

@@ -14,6 +14,7 @@
 #include "interrupt.h"
 #include "mainwindow.h"
 #include "options.h"
+#include "output_path.h"
 #include "plot_file.h"
 #include "progress.h"
 #include "settings.h"
@@ -42,7 +43,7 @@ std::unique_ptr<Individual> evolve(const Options& options, std::vector<Generatio
 {
     // A chart that surely cannot be written is refused before a long run.
     if (!options.plot.empty()) {
-        const std::string problem = plot_target_problem(options.plot);
+        const std::string problem = output_path_problem(options.plot);
         if (!problem.empty())
             throw Exit{fail("cannot write plot file " + options.plot + ": " + problem, 2)};
     }
@@ -146,7 +147,7 @@ int program_main(int argc, char** argv)
     }
 
     if (!options.save_best.empty()) {
-        const std::string problem = controller_path_problem(options.save_best);
+        const std::string problem = output_path_problem(options.save_best);
         if (!problem.empty())
             return fail("cannot save the controller to " + options.save_best + ": " + problem, 2);
     }

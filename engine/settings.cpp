@@ -51,13 +51,13 @@ std::string text(const T& value)
     return out.str();
 }
 
-void refuse(const std::string& filename, const char* key, const std::string& value,
-            const std::string& why)
+}  // namespace
+
+void refuse_setting(const std::string& filename, const char* key, const std::string& value,
+                    const std::string& why)
 {
     throw ConfigError(filename + ": \"" + key + "\" is " + value + ": " + why);
 }
-
-}  // namespace
 
 void Settings::load(const std::string& filename)
 {
@@ -109,15 +109,15 @@ void Settings::load(const std::string& filename)
 void Settings::check_runnable(const std::string& filename) const
 {
     if (_individual_count == 0)
-        refuse(filename, "population.size", "0", "a population needs at least one individual");
+        refuse_setting(filename, "population.size", "0", "a population needs at least one individual");
     if (_parent_count == 0)
-        refuse(filename, "population.parent_count", "0",
+        refuse_setting(filename, "population.parent_count", "0",
                "reproduction needs at least one parent");
     if (!(_mutation_probability >= 0.0f && _mutation_probability < 1.0f))
-        refuse(filename, "evolution.mutation_probability", text(double(_mutation_probability)),
+        refuse_setting(filename, "evolution.mutation_probability", text(double(_mutation_probability)),
                "must be at least 0 and below 1");
     if (!(_crossover_probability >= 0.0f && _crossover_probability <= 1.0f))
-        refuse(filename, "evolution.crossover_probability",
+        refuse_setting(filename, "evolution.crossover_probability",
                text(double(_crossover_probability)), "must lie between 0 and 1");
 
     const bool mixing =
@@ -132,13 +132,13 @@ void Settings::check_runnable(const std::string& filename) const
     else if (mixing && _adult_preserve_count < _individual_count)
         needed = _individual_count - _adult_preserve_count;
     if (_children_count < needed)
-        refuse(filename, "evolution.adult_sel_strat_settings.children_count",
+        refuse_setting(filename, "evolution.adult_sel_strat_settings.children_count",
                text(_children_count),
                "adult selection " + text(uint32_t(_adult_sel_strat)) + " needs at least " +
                    text(needed) + " children");
 
     if (_stop_by_gen && _generations == 0)
-        refuse(filename, "evolution.stop.generations", "0",
+        refuse_setting(filename, "evolution.stop.generations", "0",
                "stopping by generations needs at least one generation");
 
     Individual::check_settings(filename);

@@ -36,6 +36,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The refusal of a setting that cannot run: the file, the key, its value and
+// why, on one line.
+[[noreturn]] void refuse_setting(const std::string& filename, const char* key, const std::string& value,
+                                 const std::string& why);
+
 class Settings {
 public:
     static Settings* inst();

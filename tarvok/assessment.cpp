@@ -5,7 +5,6 @@
 #include <string>
 
 namespace {
-constexpr uint64_t STEPS_PER_RUN = 600;
 
 std::string share(uint64_t part, uint64_t whole)
 {
@@ -24,7 +23,7 @@ Assessment::Assessment(const Individual& controller, uint64_t n) : worlds(n)
     for (uint64_t w = 0; w < n; ++w) {
         std::unique_ptr<Individual> run = controller.get_copy();
         run->start_run(FIRST_SEED + w);
-        for (uint64_t step = 0; step < STEPS_PER_RUN; ++step) {
+        for (uint64_t step = 0; step < Individual::STEPS_PER_RUN; ++step) {
             const uint64_t length = run->_l.getF().l;  // the object a step can resolve
             const int result = run->eval_step();
             if (result == NOTHING)

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr float NOT_EVALUATED = -std::numeric_limits<float>::infinity();
-constexpr uint64_t STEPS_PER_RUN = 600;
 
 // Score per counter entry, result -6 first.
 constexpr std::array<float, 13> PULL_WEIGHTS = {1, 1, -100, -100, -100, -100, 100, 1, 1, 1, 1, -500, -600};
@@ -89,11 +88,16 @@ void Individual::start_run(uint64_t seed)
     _object_counter.fill(0);
 }
 
-float Individual::run_world(uint64_t seed)
+void Individual::play(uint64_t seed)
 {
     start_run(seed);
     for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
         eval_step();
+}
+
+float Individual::run_world(uint64_t seed)
+{
+    play(seed);
     return score(_object_counter);
 }
 
@@ -102,7 +106,7 @@ float Individual::evaluate_fitness()
     Settings& s = *Settings::inst();
     _fitness = 0.0f;
     for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
-        run_world(s._rep_per_gen * s._current_gen + i);
+        play(s._rep_per_gen * s._current_gen + i);
         _fitness = score(_object_counter, _fitness);
     }
     return _fitness;

@@ -33,6 +33,8 @@ public:
 
     // Sets the replay up; the tracker replays the world it arrived with.
     void prepare_replay() {}
+    static constexpr uint64_t STEPS_PER_RUN = 600;
+
     // A fresh world of the given seed and cleared counters.
     void start_run(uint64_t seed);
     // The score of one run on the world of the given seed (the counters then
@@ -59,6 +61,8 @@ private:
 
     // One world step under the network's control; returns the step's result.
     int eval_step();
+    // A whole run on the world of the given seed, without scoring it.
+    void play(uint64_t seed);
 
     float _fitness;
     std::vector<Layer> _ann;
