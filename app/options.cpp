@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plot_file.h"
+#include "settings.h"
 
 namespace {
 
@@ -51,9 +52,12 @@ std::string help_text(const char* program, const QString& description,
 
 Options parse_options(int argc, char** argv, const char* program, const char* default_settings)
 {
+    // Latin-1 maps every byte to one character and back: file names that
+    // are not valid in the locale's encoding survive the parser unchanged.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << QString::fromLatin1(argv[i]);
+    const auto bytes = [](const QString& text) { return text.toLatin1().toStdString(); };
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -76,7 +80,15 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                     "Measure the controller on N worlds it has never met and report it.", "N");
     const QCommandLineOption plot("plot", "Write a chart of fitness per generation to FILE (.png or .svg).",
                                   "FILE");
-    const QList<QCommandLineOption> listed{help, version, headless, log, quiet, save_best, replay, assess, plot};
+    const QCommandLineOption set("set",
+                                 "Use VALUE for the settings key KEY (dotted, as in \"population.size\"), as if the "
+                                 "file said so; may be repeated.",
+                                 "KEY=VALUE");
+    const QCommandLineOption check("check",
+                                   "Read and check the settings (with every --set), print them as JSON with every "
+                                   "value the run would use, and exit without running.");
+    const QList<QCommandLineOption> listed{help,     version, headless, log,   quiet, save_best,
+                                           replay,   assess,  plot,     set,   check};
     parser.addOptions(listed);
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption o(name, "", "value");
@@ -91,7 +103,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     parser.addPositionalArgument("SETTINGS", SETTINGS_HELP, "[SETTINGS]");
 
     if (!parser.parse(arguments))
-        throw UsageError(parser.errorText().toStdString() + " (try --help)");
+        throw UsageError(bytes(parser.errorText()) + " (try --help)");
 
     Options options;
     if (parser.isSet(help)) {
@@ -106,21 +118,36 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     }
 
     const QStringList positional = parser.positionalArguments();
-    options.settings_path = positional.isEmpty() ? default_settings : positional.first().toStdString();
+    options.settings_path = positional.isEmpty() ? default_settings : bytes(positional.first());
     if (parser.isSet(log))
-        options.log_path = parser.value(log).toStdString();
+        options.log_path = bytes(parser.value(log));
     options.headless = parser.isSet(headless);
     options.quiet = parser.isSet(quiet);
-    options.save_best = parser.value(save_best).toStdString();
-    options.replay = parser.value(replay).toStdString();
-    options.plot = parser.value(plot).toStdString();
+    options.save_best = bytes(parser.value(save_best));
+    options.replay = bytes(parser.value(replay));
+    options.plot = bytes(parser.value(plot));
+    options.check = parser.isSet(check);
+    const std::vector<std::string> known = Settings::known_keys();
+    for (const QString& value : parser.values(set)) {
+        const std::string text = bytes(value);
+        const size_t equals = text.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw UsageError("--set needs KEY=VALUE, got '" + text + "'");
+        const std::string key = text.substr(0, equals);
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            const std::string meant = nearest_key(key, known);
+            throw UsageError("--set: unknown settings key \"" + key + "\"" +
+                             (meant.empty() ? "" : " (did you mean \"" + meant + "\"?)"));
+        }
+        options.overrides.emplace_back(key, text.substr(equals + 1));
+    }
     options.platform_chosen = parser.isSet("platform");
     if (parser.isSet(assess)) {
         bool ok = false;
         const qulonglong n = parser.value(assess).toULongLong(&ok);
         if (!ok || n == 0)
-            throw UsageError("--assess needs a whole number of worlds above 0, got '" +
-                             parser.value(assess).toStdString() + "'");
+            throw UsageError("--assess needs a whole number of worlds above 0, got '" + bytes(parser.value(assess)) +
+                             "'");
         options.assess = n;
     }
     for (const auto& [name, value] : {std::pair{"log", &options.log_path}, std::pair{"save-best", &options.save_best},

@@ -5,6 +5,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct Options {
     std::string settings_path;
@@ -16,6 +18,9 @@ struct Options {
     std::optional<uint64_t> assess;  // number of unseen worlds
     std::string plot;                // empty: not asked
     bool platform_chosen = false;    // Qt's -platform was given
+    // --set KEY=VALUE, in command-line order: VALUE replaces the file's value.
+    std::vector<std::pair<std::string, std::string>> overrides;
+    bool check = false;              // validate and print the settings only
     // Set when --help or --version was answered; the program then ends.
     bool answered = false;
 };
@@ -28,5 +33,6 @@ public:
 
 // Parses the arguments; prints the help or version text itself when asked.
 // Arguments meant for Qt (such as -platform offscreen) are accepted and left
-// for the Qt application, which gets the whole argument list.
+// for the Qt application, which gets the whole argument list. Paths keep
+// their bytes exactly, whatever the locale makes of them.
 Options parse_options(int argc, char** argv, const char* program, const char* default_settings);

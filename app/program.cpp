@@ -9,6 +9,7 @@
 
 #include "assessment.h"
 #include "controller_file.h"
+#include "effective_settings.h"
 #include "evolution.h"
 #include "headless_replay.h"
 #include "interrupt.h"
@@ -141,9 +142,16 @@ int program_main(int argc, char** argv)
         return 0;
 
     try {
-        Settings::inst()->load(options.settings_path);
+        SettingsDocument document(options.settings_path);
+        document.apply(options.overrides);
+        for (const std::string& warning : Settings::inst()->load(document))
+            std::cerr << PROGRAM << ": " << warning << std::endl;
     } catch (const ConfigError& e) {
         return fail(e.what(), 2);
+    }
+    if (options.check) {
+        std::cout << effective_settings_json() << std::flush;
+        return 0;
     }
 
     if (!options.save_best.empty()) {

@@ -1,16 +1,16 @@
 #include "settings.h"
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <unistd.h>
 
 #include "individual.h"
+#include "settings_reader.h"
 #include "task.h"
-
-namespace pt = boost::property_tree;
 
 Settings* Settings::_i = nullptr;
 
@@ -29,19 +29,17 @@ void Settings::recreate()
 
 namespace {
 
-// Typed lookup by dotted path. The library's texts are kept as they are; a
-// value that does not convert also gets its key and value, which the
-// library's text does not name.
-template <typename T>
-T read(const pt::ptree& tree, const char* key)
-{
-    try {
-        return tree.get<T>(key);
-    } catch (const pt::ptree_bad_data& e) {
-        throw ConfigError(std::string(e.what()) + " (key \"" + key + "\", value \"" +
-                          e.data<std::string>() + "\")");
-    }
-}
+// Counts above these cannot run: a generation would take days, or the
+// individuals would not fit into memory anyway.
+constexpr uint64_t MAX_INDIVIDUALS = 10'000'000;
+constexpr uint64_t MAX_PARENTS = 100'000'000;
+constexpr uint64_t MAX_TOURNAMENT = 1'000'000;
+constexpr uint64_t MAX_RUNS = 1'000'000;
+constexpr uint64_t MAX_HIDDEN = 100'000;
+// World steps of one generation's fitness testing, and draws or comparisons
+// of one parent selection, that still finish within hours on one core.
+constexpr double MAX_STEPS_PER_GENERATION = 1e12;
+constexpr double MAX_PICK_WORK = 1e11;
 
 template <typename T>
 std::string text(const T& value)
@@ -49,6 +47,20 @@ std::string text(const T& value)
     std::ostringstream out;
     out << value;
     return out.str();
+}
+
+// The shortest decimal text that reads back as the same float.
+std::string float_text(float value)
+{
+    for (int digits = 6; digits < 9; ++digits) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, double(value));
+        if (std::strtof(buffer, nullptr) == value)
+            return buffer;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", double(value));
+    return buffer;
 }
 
 }  // namespace
@@ -59,51 +71,116 @@ void refuse_setting(const std::string& filename, const char* key, const std::str
     throw ConfigError(filename + ": \"" + key + "\" is " + value + ": " + why);
 }
 
-void Settings::load(const std::string& filename)
+std::vector<std::string> Settings::load(const std::string& filename)
 {
-    pt::ptree tree;
-    try {
-        pt::read_json(filename, tree);
-    } catch (const pt::json_parser_error& e) {
-        throw ConfigError(e.what());
-    } catch (const std::ios_base::failure&) {
-        // A path that opens but cannot be read, such as a directory.
-        throw ConfigError(filename + ": cannot open file");
-    }
-    try {
-        _individual_count = read<uint64_t>(tree, "population.size");
-        _parent_count = read<uint64_t>(tree, "population.parent_count");
-        _mutation_probability = read<float>(tree, "evolution.mutation_probability");
-        _crossover_probability = read<float>(tree, "evolution.crossover_probability");
-        _crossover_position_random = read<bool>(tree, "evolution.crossover_position_random");
-        _adult_sel_strat = static_cast<Adult_sel_strat>(
-            static_cast<uint32_t>(read<uint64_t>(tree, "evolution.adult_sel_strat")));
-        _children_count = read<uint64_t>(tree, "evolution.adult_sel_strat_settings.children_count");
-        _adult_preserve_count =
-            read<uint64_t>(tree, "evolution.adult_sel_strat_settings.adult_preserve_count");
-        _parent_sel_strat = static_cast<Parent_sel_strat>(
-            static_cast<uint32_t>(read<uint64_t>(tree, "evolution.parent_sel_strat")));
-        if (_parent_sel_strat == TOURNAMENT)
-            _tournament_k = read<uint64_t>(tree, "evolution.parent_sel_strat_settings.tournament_k");
-        if (task::READS_PULL)
-            _pull = read<bool>(tree, "pull");
-        _stop_by_gen = read<bool>(tree, "evolution.stop_by_gen");
-        _generations = read<uint64_t>(tree, "evolution.stop.generations");
-        _fitness = read<float>(tree, "evolution.stop.fitness");
-        _rep_per_gen = read<uint64_t>(tree, "rep_per_gen");
-        _internal_layers_count = read<uint64_t>(tree, "network.internal_layers_count");
-        _internal_layers_sizes.clear();
-        if (_internal_layers_count == 1)
-            _internal_layers_sizes.push_back(read<uint64_t>(tree, "network.0"));
-        _seed = read<uint64_t>(tree, "seed");
-        if (task::READS_FINAL_REGENERATE)
-            _final_regenerate = read<bool>(tree, "final_regenerate");
-    } catch (const pt::ptree_bad_path& e) {
-        throw ConfigError(e.what());
+    return load(SettingsDocument(filename));
+}
+
+std::vector<std::string> Settings::load(const SettingsDocument& document)
+{
+    const std::vector<std::string> known = known_keys();
+    std::vector<std::string> unknown;
+    for (const std::string& key : document.leaf_keys()) {
+        const bool is_known = std::find(known.begin(), known.end(), key) != known.end();
+        // An empty object stands where known keys would be.
+        const bool holds_known = std::any_of(known.begin(), known.end(), [&](const std::string& k) {
+            return k.compare(0, key.size() + 1, key + ".") == 0;
+        });
+        if (!is_known && !holds_known)
+            unknown.push_back(key);
     }
 
+    const std::string& filename = document.filename();
+    try {
+        read(SettingsReader(document.tree(), filename));
+    } catch (const ConfigError& e) {
+        // A key missing because it was misspelt: say which one the file has.
+        const std::string message = e.what();
+        const std::string missing = filename + ": No such node (";
+        if (message.compare(0, missing.size(), missing) == 0) {
+            const std::string key = message.substr(missing.size(), message.size() - missing.size() - 1);
+            for (const std::string& candidate : unknown)
+                if (nearest_key(candidate, {key}) == key)
+                    throw ConfigError(message + "; the file has \"" + candidate + "\"");
+        }
+        throw;
+    }
     check_runnable(filename);
     _randomness_source.seed(static_cast<uint32_t>(_seed));
+
+    std::vector<std::string> warnings;
+    for (const std::string& key : unknown) {
+        const std::string meant = nearest_key(key, known);
+        warnings.push_back(filename + ": unknown key \"" + key + "\" is ignored" +
+                           (meant.empty() ? "" : " (did you mean \"" + meant + "\"?)"));
+    }
+    for (const std::string& key : document.repeated_keys())
+        warnings.push_back(filename + ": key \"" + key + "\" is given more than once; the first value counts");
+    return warnings;
+}
+
+void Settings::read(const SettingsReader& r)
+{
+    _individual_count = r.count("population.size", MAX_INDIVIDUALS);
+    _parent_count = r.count("population.parent_count", MAX_PARENTS);
+    _mutation_probability = r.real("evolution.mutation_probability");
+    _crossover_probability = r.real("evolution.crossover_probability");
+    _crossover_position_random = r.flag("evolution.crossover_position_random");
+    // Strategy numbers are checked when first used, as a strategy error.
+    _adult_sel_strat = static_cast<Adult_sel_strat>(static_cast<uint32_t>(r.wrapping("evolution.adult_sel_strat")));
+    _children_count = r.count("evolution.adult_sel_strat_settings.children_count", MAX_INDIVIDUALS);
+    _adult_preserve_count = r.count("evolution.adult_sel_strat_settings.adult_preserve_count");
+    _parent_sel_strat = static_cast<Parent_sel_strat>(static_cast<uint32_t>(r.wrapping("evolution.parent_sel_strat")));
+    if (_parent_sel_strat == TOURNAMENT)
+        _tournament_k = r.count("evolution.parent_sel_strat_settings.tournament_k", MAX_TOURNAMENT);
+    if (task::READS_PULL)
+        _pull = r.flag("pull");
+    _stop_by_gen = r.flag("evolution.stop_by_gen");
+    _generations = r.count("evolution.stop.generations");
+    _fitness = r.real("evolution.stop.fitness");
+    _rep_per_gen = r.count("rep_per_gen", MAX_RUNS);
+    _internal_layers_count = r.count("network.internal_layers_count");
+    _internal_layers_sizes.clear();
+    if (_internal_layers_count == 1)
+        _internal_layers_sizes.push_back(r.count("network.0", MAX_HIDDEN));
+    _seed = r.wrapping("seed");
+    if (task::READS_FINAL_REGENERATE)
+        _final_regenerate = r.flag("final_regenerate");
+}
+
+void Settings::visit_keys(const KeyVisitor& visit) const
+{
+    const auto count = [&](const char* key, uint64_t value) { visit(key, std::to_string(value)); };
+    const auto real = [&](const char* key, float value) { visit(key, float_text(value)); };
+    const auto flag = [&](const char* key, bool value) { visit(key, value ? "true" : "false"); };
+    count("population.size", _individual_count);
+    count("population.parent_count", _parent_count);
+    real("evolution.mutation_probability", _mutation_probability);
+    real("evolution.crossover_probability", _crossover_probability);
+    flag("evolution.crossover_position_random", _crossover_position_random);
+    count("evolution.adult_sel_strat", _adult_sel_strat);
+    count("evolution.adult_sel_strat_settings.children_count", _children_count);
+    count("evolution.adult_sel_strat_settings.adult_preserve_count", _adult_preserve_count);
+    count("evolution.parent_sel_strat", _parent_sel_strat);
+    count("evolution.parent_sel_strat_settings.tournament_k", _tournament_k);
+    if (task::READS_PULL)
+        flag("pull", _pull);
+    flag("evolution.stop_by_gen", _stop_by_gen);
+    count("evolution.stop.generations", _generations);
+    real("evolution.stop.fitness", _fitness);
+    count("rep_per_gen", _rep_per_gen);
+    count("network.internal_layers_count", _internal_layers_count);
+    visit("network.0", _internal_layers_sizes.empty() ? std::string() : std::to_string(_internal_layers_sizes[0]));
+    count("seed", _seed);
+    if (task::READS_FINAL_REGENERATE)
+        flag("final_regenerate", _final_regenerate);
+}
+
+std::vector<std::string> Settings::known_keys()
+{
+    std::vector<std::string> keys;
+    Settings().visit_keys([&](const char* key, const std::string&) { keys.push_back(key); });
+    return keys;
 }
 
 void Settings::check_runnable(const std::string& filename) const
@@ -142,7 +219,31 @@ void Settings::check_runnable(const std::string& filename) const
                "stopping by generations needs at least one generation");
 
     Individual::check_settings(filename);
+    check_work(filename);
     check_memory(filename);
+}
+
+// Settings that would make one generation run for days are refused now,
+// not found out after hours.
+void Settings::check_work(const std::string& filename) const
+{
+    const double individuals = double(_individual_count) + double(_children_count);
+    const double steps = individuals * double(_rep_per_gen) * double(std::max<uint64_t>(task::REPLAY_STEPS, 1));
+    if (steps > MAX_STEPS_PER_GENERATION)
+        throw ConfigError(filename + ": one generation would take about " + text(steps) +
+                          " world steps (\"population.size\" " + text(_individual_count) +
+                          ", \"evolution.adult_sel_strat_settings.children_count\" " + text(_children_count) +
+                          ", \"rep_per_gen\" " + text(_rep_per_gen) + "), more than the " +
+                          text(MAX_STEPS_PER_GENERATION) + " that finish within hours");
+    const bool tournament = _parent_sel_strat == TOURNAMENT;
+    const double picks = double(_parent_count) * (tournament ? double(_tournament_k) + 1 : double(_individual_count));
+    if (picks > MAX_PICK_WORK)
+        throw ConfigError(filename + ": one parent selection would take about " + text(picks) +
+                          (tournament ? " draws" : " comparisons") + " (\"population.parent_count\" " +
+                          text(_parent_count) +
+                          (tournament ? ", \"evolution.parent_sel_strat_settings.tournament_k\" " + text(_tournament_k)
+                                      : ", \"population.size\" " + text(_individual_count)) +
+                          "), more than the " + text(MAX_PICK_WORK) + " that finish within hours");
 }
 
 // Both populations, the children and the parent list must fit into the
@@ -163,10 +264,12 @@ void Settings::check_memory(const std::string& filename) const
         why.precision(3);
         why << "these settings need about " << double(needed) / gib
             << " GiB of memory, more than this machine's " << double(available) / gib << " GiB";
+        const std::string hidden =
+            _internal_layers_sizes.empty() ? "" : ", \"network.0\" " + text(_internal_layers_sizes[0]);
         throw ConfigError(filename + ": " + why.str() + " (\"population.size\" " +
                           text(_individual_count) + ", \"evolution.adult_sel_strat_settings.children_count\" " +
                           text(_children_count) + ", \"population.parent_count\" " +
-                          text(_parent_count) + ")");
+                          text(_parent_count) + hidden + ")");
     }
 }
 

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "draws.h"
+#include "settings_document.h"
+
+class SettingsReader;
 
 enum Adult_sel_strat : uint32_t {
     FULL_GEN_REPLACE = 1,
@@ -50,8 +54,19 @@ public:
 
     // Reads every key in the fixed order, refuses settings that cannot run and
     // seeds the shared generator. Throws ConfigError; an existing log file is
-    // never touched here.
-    void load(const std::string& filename);
+    // never touched here. Returns warnings about the file that do not stop
+    // the run: keys no program reads (with the key probably meant) and keys
+    // given twice.
+    std::vector<std::string> load(const std::string& filename);
+    // The same for a document already read, with overrides applied.
+    std::vector<std::string> load(const SettingsDocument& document);
+
+    // Every settings key this program knows, in reading order, with its
+    // effective value as JSON text; the text is empty for a key that does
+    // not apply (a hidden layer size without a hidden layer).
+    using KeyVisitor = std::function<void(const char* key, const std::string& json)>;
+    void visit_keys(const KeyVisitor& visit) const;
+    static std::vector<std::string> known_keys();
     // Opens (truncates) the log file; on failure returns the reason and every
     // later write to _log is dropped.
     std::string open_log(const std::string& path);
@@ -84,7 +99,9 @@ private:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
+    void read(const SettingsReader& reader);
     void check_runnable(const std::string& filename) const;
+    void check_work(const std::string& filename) const;
     void check_memory(const std::string& filename) const;
 
     static Settings* _i;

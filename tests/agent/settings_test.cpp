@@ -84,7 +84,7 @@ TEST_F(AgentSettings, RefusesWhatTheAgentCannotRun)
         {"2", "2", "4", "\"network.internal_layers_count\" is 2: at most one hidden layer is supported"},
         {"2", "7", "4", "\"network.internal_layers_count\" is 7: at most one hidden layer is supported"},
         {"2", "1", "0", "\"network.0\" is 0: "},
-        {"2", "1", "4000000000000000000", "memory"},
+        {"2", "1", "4000000000000000000", "\"network.0\" is 4000000000000000000: at most 100000 can run"},
     };
     for (const Case& c : cases) {
         Settings::recreate();

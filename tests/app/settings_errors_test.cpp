@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "tracker_run.h"
@@ -38,7 +40,8 @@ Outcome refuse(const TempDir& dir, const std::string& settings_path, const std::
     return run(offscreen({TARVOK, {settings_path}, dir / "work", {}}));
 }
 
-void expect_refused(const TempDir& dir, const Outcome& outcome, const Refusal& refusal)
+void expect_refused(const TempDir& dir, const Outcome& outcome, const Refusal& refusal,
+                    const std::vector<std::string>& kept = {})
 {
     ASSERT_TRUE(outcome.exited()) << "signal " << outcome.signal << "\n" << outcome.err;
     EXPECT_EQ(outcome.exit_status, 2);
@@ -67,6 +70,7 @@ void expect_refused(const TempDir& dir, const Outcome& outcome, const Refusal& r
     std::vector<std::string> expected = {"log.txt", "work"};
     if (std::filesystem::exists(dir / "work/settings.json"))
         expected.push_back("work/settings.json");
+    expected.insert(expected.end(), kept.begin(), kept.end());
     EXPECT_EQ(files, expected);
 }
 
@@ -97,55 +101,72 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     MissingKey, RefusedSettings,
     testing::Values(
-        Refusal{"First", {{"population.size", std::nullopt}}, {}, "No such node (population.size)", {}},
+        Refusal{"First", {{"population.size", std::nullopt}}, {}, "settings.json: No such node (population.size)", {}},
         Refusal{"PullBeforeNetworkAndSeed",
                 {{"seed", std::nullopt}, {"network.internal_layers_count", std::nullopt}, {"pull", std::nullopt}},
                 {},
-                "No such node (pull)",
+                "settings.json: No such node (pull)",
                 {}},
         Refusal{"StopByGenBeforeGenerations",
                 {{"evolution.stop.generations", std::nullopt}, {"evolution.stop_by_gen", std::nullopt}},
                 {},
-                "No such node (evolution.stop_by_gen)",
+                "settings.json: No such node (evolution.stop_by_gen)",
                 {}},
         Refusal{"GenerationsEvenWhenStoppingByFitness",
                 {{"evolution.stop_by_gen", "false"}, {"evolution.stop.generations", std::nullopt}},
                 {},
-                "No such node (evolution.stop.generations)",
+                "settings.json: No such node (evolution.stop.generations)",
                 {}},
         Refusal{"FitnessEvenWhenStoppingByGenerations",
                 {{"evolution.stop.fitness", std::nullopt}},
                 {},
-                "No such node (evolution.stop.fitness)",
+                "settings.json: No such node (evolution.stop.fitness)",
                 {}},
         Refusal{"TournamentSizeForTournament",
                 {{"evolution.parent_sel_strat", "3"}, {"evolution.parent_sel_strat_settings", std::nullopt}},
                 {},
-                "No such node (evolution.parent_sel_strat_settings.tournament_k)",
+                "settings.json: No such node (evolution.parent_sel_strat_settings.tournament_k)",
                 {}},
         Refusal{"HiddenLayerSizeForOneLayer",
                 {{"network.internal_layers_count", "1"}},
                 {},
-                "No such node (network.0)",
+                "settings.json: No such node (network.0)",
                 {}},
-        Refusal{"NotAnObject", {}, "[1, 2]\n", "No such node (population.size)", {}}),
+        Refusal{"NotAnObject", {}, "[1, 2]\n", "settings.json: No such node (population.size)", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Conversion, RefusedSettings,
     testing::Values(
-        Refusal{"TrailingLetters", {{"population.size", "\"20x\""}}, {}, "",
-                {"conversion of data to type \"", "\" failed", "population.size"}},
-        Refusal{"Fraction", {{"population.parent_count", "20.5"}}, {}, "",
-                {"conversion of data to type \"", "\" failed", "population.parent_count"}},
-        Refusal{"EmptyText", {{"seed", "\"\""}}, {}, "", {"conversion of data to type \"", "\" failed", "seed"}},
-        Refusal{"WordForProbability", {{"evolution.mutation_probability", "\"often\""}}, {}, "",
-                {"conversion of data to type \"", "\" failed", "evolution.mutation_probability"}},
-        Refusal{"YesForBool", {{"pull", "\"yes\""}}, {}, "", {"conversion of data to type \"", "\" failed", "pull"}},
-        Refusal{"StrategyWord", {{"evolution.adult_sel_strat", "\"mixing\""}}, {}, "",
-                {"conversion of data to type \"", "\" failed", "evolution.adult_sel_strat"}},
-        Refusal{"FirstInReadingOrder", {{"seed", "\"y\""}, {"population.size", "\"x\""}}, {}, "",
-                {"conversion of data to type \"", "\" failed", "population.size"}}),
+        Refusal{"TrailingLetters", {{"population.size", "\"20x\""}}, {}, "settings.json: \"population.size\" is \"20x\": expected a whole number",
+                {}},
+        Refusal{"Fraction", {{"population.parent_count", "20.5"}}, {}, "settings.json: \"population.parent_count\" is \"20.5\": expected a whole number",
+                {}},
+        Refusal{"EmptyText", {{"seed", "\"\""}}, {}, "settings.json: \"seed\" is \"\": expected a whole number", {}},
+        Refusal{"WordForProbability", {{"evolution.mutation_probability", "\"often\""}}, {}, "settings.json: \"evolution.mutation_probability\" is \"often\": expected a number",
+                {}},
+        Refusal{"YesForBool", {{"pull", "\"yes\""}}, {}, "settings.json: \"pull\" is \"yes\": expected true or false", {}},
+        Refusal{"StrategyWord", {{"evolution.adult_sel_strat", "\"mixing\""}}, {}, "settings.json: \"evolution.adult_sel_strat\" is \"mixing\": expected a whole number",
+                {}},
+        Refusal{"FirstInReadingOrder", {{"seed", "\"y\""}, {"population.size", "\"x\""}}, {}, "settings.json: \"population.size\" is \"x\": expected a whole number",
+                {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Counts written with a minus sign, or so large that a generation would run
+// for days, are refused naming the key and the value as written.
+INSTANTIATE_TEST_SUITE_P(
+    Counts, RefusedSettings,
+    testing::Values(
+        Refusal{"NegativeGenerations", {{"evolution.stop.generations", "-5"}}, {},
+                "settings.json: \"evolution.stop.generations\" is -5: expected a whole number, not below 0", {}},
+        Refusal{"NegativeRuns", {{"rep_per_gen", "-1"}}, {},
+                "settings.json: \"rep_per_gen\" is -1: expected a whole number, not below 0", {}},
+        Refusal{"MostNegativeRuns", {{"rep_per_gen", "\"-9223372036854775808\""}}, {},
+                "settings.json: \"rep_per_gen\" is -9223372036854775808: expected a whole number, not below 0", {}},
+        Refusal{"NegativeSize", {{"population.size", "-40"}}, {},
+                "settings.json: \"population.size\" is -40: expected a whole number, not below 0", {}},
+        Refusal{"HugeTournament", {{"evolution.parent_sel_strat_settings.tournament_k", "4294967297"}}, {}, "",
+                {"\"evolution.parent_sel_strat_settings.tournament_k\" is 4294967297", "at most 1000000"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Settings that load but cannot run name the key and its value.
@@ -190,7 +211,7 @@ TEST(RefusedSettingsFile, MissingOrUnreadable)
     {
         TempDir dir;
         expect_refused(dir, refuse(dir, "missing.json", ""),
-                       Refusal{"", {}, {}, "missing.json: cannot open file", {}});
+                       Refusal{"", {}, {}, "missing.json: cannot open file (No such file or directory)", {}});
     }
     {
         TempDir dir;
@@ -198,9 +219,60 @@ TEST(RefusedSettingsFile, MissingOrUnreadable)
         const Outcome outcome = refuse(dir, "folder.json", "");
         ASSERT_TRUE(outcome.exited()) << "signal " << outcome.signal << "\n" << outcome.err;
         EXPECT_EQ(outcome.exit_status, 2);
-        EXPECT_EQ(outcome.err, "tarvok: folder.json: cannot open file\n");
+        EXPECT_EQ(outcome.err, "tarvok: folder.json: cannot open file (a folder, not a regular file)\n");
         EXPECT_EQ(read_file(dir / "log.txt"), EARLIER_LOG);
     }
+}
+
+// Deep nesting would take the JSON reader's recursion past the stack.
+TEST(RefusedSettingsFile, DeepNesting)
+{
+    TempDir dir;
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    expect_refused(dir, refuse(dir, "settings.json", "{\"a\": " + deep + "}\n"),
+                   Refusal{"", {}, {}, "settings.json: objects and arrays nested deeper than 200 levels", {}});
+}
+
+// A FIFO without a writer, or a device, is refused instead of read forever.
+TEST(RefusedSettingsFile, SpecialFiles)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "work");
+    ASSERT_EQ(mkfifo((dir / "work/fifo.json").c_str(), 0600), 0);
+    expect_refused(dir, refuse(dir, "fifo.json", ""),
+                   Refusal{"", {}, {}, "fifo.json: cannot open file (a FIFO, not a regular file)", {}},
+                   {"work/fifo.json"});
+    TempDir other;
+    expect_refused(other, refuse(other, "/dev/zero", ""),
+                   Refusal{"", {}, {}, "/dev/zero: cannot open file (a character device, not a regular file)", {}});
+}
+
+// Unknown and repeated keys are named on standard error; the run goes on.
+TEST(SettingsWarnings, UnknownAndRepeatedKeysAreNamedAndTheRunGoesOn)
+{
+    TempDir dir;
+    std::string text = tracker_settings({{"mutation_probabilty", "0.5"}});
+    text.insert(text.rfind('}'), ",\n  \"seed\": 8\n");
+    const RunResult result = run_headless(TARVOK, dir, text);
+    EXPECT_EQ(result.outcome.exit_status, 0) << result.outcome.err;
+    EXPECT_EQ(result.outcome.err,
+              "tarvok: run.json: unknown key \"mutation_probabilty\" is ignored (did you mean "
+              "\"evolution.mutation_probability\"?)\n"
+              "tarvok: run.json: key \"seed\" is given more than once; the first value counts\n");
+    EXPECT_EQ(result.log, run_headless(TARVOK, dir, tracker_settings(), "plain").log);
+}
+
+// File names are bytes: one that is not valid UTF-8 is read and written as
+// it is.
+TEST(SettingsPaths, NamesThatAreNotValidTextKeepTheirBytes)
+{
+    TempDir dir;
+    write_file(dir / "set\xff.json", tracker_settings());
+    const Outcome outcome =
+        run(offscreen({TARVOK, {"set\xff.json", "--headless", "--log", "log\xfe.txt"}, dir.path(), {}}));
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_TRUE(file_exists(dir / "log\xfe.txt"));
+    EXPECT_EQ(read_file(dir / "log\xfe.txt"), run_headless(TARVOK, dir, tracker_settings()).log);
 }
 
 // Settings at the edge of what can run are accepted.

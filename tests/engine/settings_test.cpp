@@ -5,6 +5,7 @@
 #include <boost/property_tree/ptree.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <unistd.h>
 #include <utility>
 
@@ -79,6 +80,17 @@ protected:
         return out;
     }
 
+    static std::string error_of_load(const SettingsDocument& document)
+    {
+        try {
+            settings().load(document);
+        } catch (const ConfigError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    static std::string error_of_load(const std::string& text) { return error_of_load(SettingsDocument("s.json", text)); }
+
     // Loads and returns the error text, or "" when the file loaded.
     static std::string load(const Entries& entries)
     {
@@ -125,14 +137,14 @@ TEST_F(Loader, ReportsTheFirstMissingKeyInReadingOrder)
         Entries entries = VALID;
         for (uint64_t j = i; j < entries.size(); ++j)
             entries[j].second = "";
-        EXPECT_EQ(load(entries), "No such node (" + VALID[i].first + ")");
+        EXPECT_EQ(load(entries), path() + ": No such node (" + VALID[i].first + ")");
     }
 }
 
 TEST_F(Loader, ReadsTheTournamentSizeOnlyForTournaments)
 {
     const std::string key = "evolution.parent_sel_strat_settings.tournament_k";
-    EXPECT_EQ(load(with({{key, ""}})), "No such node (" + key + ")");
+    EXPECT_EQ(load(with({{key, ""}})), path() + ": No such node (" + key + ")");
 
     Settings::recreate();
     ASSERT_EQ(load(with({{key, ""}, {"evolution.parent_sel_strat", "1"}})), "");
@@ -145,7 +157,7 @@ TEST_F(Loader, ReadsTheHiddenLayerSizeOnlyForOneHiddenLayer)
     EXPECT_TRUE(settings()._internal_layers_sizes.empty());
 
     Settings::recreate();
-    EXPECT_EQ(load(with({{"network.0", ""}})), "No such node (network.0)");
+    EXPECT_EQ(load(with({{"network.0", ""}})), path() + ": No such node (network.0)");
 }
 
 TEST_F(Loader, ConvertsBooleansFromTheirWordsAndDigits)
@@ -160,26 +172,81 @@ TEST_F(Loader, ConvertsBooleansFromTheirWordsAndDigits)
         EXPECT_EQ(settings()._pull, c.value) << c.text;
     }
     Settings::recreate();
-    const std::string error = load(with({{"pull", "yes"}}));
-    EXPECT_NE(error.find("conversion of data to type"), std::string::npos) << error;
-    EXPECT_NE(error.find("pull"), std::string::npos) << error;
+    EXPECT_EQ(load(with({{"pull", "yes"}})), path() + ": \"pull\" is \"yes\": expected true or false");
 }
 
-TEST_F(Loader, WrapsNegativeCountsAndSeeds)
+TEST_F(Loader, WrapsSeedsAndStrategiesButRefusesNegativeCounts)
 {
-    ASSERT_EQ(load(with({{"rep_per_gen", "-1"}, {"seed", "4294967301"}})), "");
-    EXPECT_EQ(settings()._rep_per_gen, UINT64_MAX);
-    EXPECT_EQ(settings()._seed, 4294967301u);
+    ASSERT_EQ(load(with({{"seed", "-1"}})), "");
+    EXPECT_EQ(settings()._seed, UINT64_MAX);
+    Settings::recreate();
+    ASSERT_EQ(load(with({{"seed", "4294967301"}})), "");
     EXPECT_TRUE(settings()._randomness_source == draws::Generator(5u)) << "seed modulo 2^32";
+
+    const char* const counts[] = {"population.size",
+                                  "population.parent_count",
+                                  "evolution.adult_sel_strat_settings.children_count",
+                                  "evolution.adult_sel_strat_settings.adult_preserve_count",
+                                  "evolution.parent_sel_strat_settings.tournament_k",
+                                  "evolution.stop.generations",
+                                  "rep_per_gen",
+                                  "network.internal_layers_count",
+                                  "network.0"};
+    for (const char* key : counts)
+        for (const char* value : {"-5", "-9223372036854775808", " -1"}) {
+            Settings::recreate();
+            EXPECT_EQ(load(with({{key, value}})), path() + ": \"" + key + "\" is " + value +
+                                                      ": expected a whole number, not below 0");
+        }
+    Settings::recreate();
+    EXPECT_EQ(load(with({{"rep_per_gen", "-0"}})), "") << "minus zero is zero";
 }
 
-TEST_F(Loader, RefusesValuesThatDoNotConvert)
+TEST_F(Loader, RefusesValuesThatDoNotConvertNamingKeyValueAndWhatWasExpected)
 {
-    for (const char* text : {"20.5", "20x"}) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* expected;
+    } cases[] = {{"population.size", "20.5", "expected a whole number"},
+                 {"population.size", "20x", "expected a whole number"},
+                 {"evolution.mutation_probability", "often", "expected a number"},
+                 {"evolution.stop_by_gen", "yes", "expected true or false"}};
+    for (const auto& c : cases) {
         Settings::recreate();
-        const std::string error = load(with({{"population.size", text}}));
-        EXPECT_NE(error.find("conversion of data to type"), std::string::npos) << error;
-        EXPECT_NE(error.find("population.size"), std::string::npos) << error;
+        EXPECT_EQ(load(with({{c.key, c.value}})), path() + ": \"" + c.key + "\" is \"" + c.value + "\": " + c.expected);
+    }
+}
+
+// Counts so large that a generation would run for days are refused with the
+// limit; so are combinations whose work per generation is as large.
+TEST_F(Loader, RefusesCountsBeyondWhatCanRun)
+{
+    const struct {
+        Entries changes;
+        std::vector<std::string> named;  // in this order
+    } cases[] = {
+        {{{"evolution.parent_sel_strat_settings.tournament_k", "4294967297"}},
+         {"\"evolution.parent_sel_strat_settings.tournament_k\" is 4294967297", "at most 1000000"}},
+        {{{"rep_per_gen", "18446744073709551615"}}, {"\"rep_per_gen\" is 18446744073709551615", "at most"}},
+        {{{"population.size", "100000000"}}, {"\"population.size\" is 100000000", "at most 10000000"}},
+        {{{"network.0", "1000000000"}}, {"\"network.0\" is 1000000000", "at most"}},
+        {{{"population.size", "1000000"}, {"evolution.adult_sel_strat_settings.children_count", "1000000"},
+          {"population.parent_count", "10"}, {"rep_per_gen", "1000000"}},
+         {"world steps", "\"population.size\" 1000000", "\"rep_per_gen\" 1000000"}},
+        {{{"population.parent_count", "100000000"}, {"evolution.parent_sel_strat_settings.tournament_k", "1000000"}},
+         {"draws", "\"population.parent_count\" 100000000",
+          "\"evolution.parent_sel_strat_settings.tournament_k\" 1000000"}},
+    };
+    for (const auto& c : cases) {
+        Settings::recreate();
+        const std::string error = load(with(c.changes));
+        EXPECT_EQ(error.rfind(path() + ": ", 0), 0u) << error;
+        size_t at = 0;
+        for (const std::string& part : c.named) {
+            at = error.find(part, at);
+            ASSERT_NE(at, std::string::npos) << "\"" << part << "\" not in: " << error;
+        }
     }
 }
 
@@ -248,6 +315,68 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The text of a valid file with `extra` members added to the top-level
+// object, and the file's members renamed as given.
+std::string text_with(const std::string& extra, const Entries& renames = {})
+{
+    boost::property_tree::ptree tree;
+    for (const auto& [key, value] : VALID) {
+        std::string name = key;
+        for (const auto& [from, to] : renames)
+            if (key == from)
+                name = to;
+        tree.put(name, value);
+    }
+    std::ostringstream out;
+    boost::property_tree::write_json(out, tree);
+    std::string text = out.str();
+    return "{" + extra + (extra.empty() ? "" : ",") + text.substr(text.find('{') + 1);
+}
+
+TEST_F(Loader, WarnsOfUnknownAndRepeatedKeysButRuns)
+{
+    const std::vector<std::string> warnings = settings().load(SettingsDocument(
+        "s.json", text_with("\"mutation_probabilty\": 0.5, \"colour\": \"red\", \"seed\": 9")));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "s.json: unknown key \"mutation_probabilty\" is ignored (did you mean "
+                  "\"evolution.mutation_probability\"?)",
+                  "s.json: unknown key \"colour\" is ignored",
+                  "s.json: key \"seed\" is given more than once; the first value counts"}));
+    EXPECT_EQ(settings()._seed, 9u) << "the first value counts";
+}
+
+TEST_F(Loader, NamesTheMisspeltKeyWhenARequiredKeyIsMissing)
+{
+    EXPECT_EQ(error_of_load(text_with("", {{"evolution.mutation_probability", "evolution.mutation_probabilty"}})),
+              "s.json: No such node (evolution.mutation_probability); the file has "
+              "\"evolution.mutation_probabilty\"");
+}
+
+TEST_F(Loader, OverridesActAsIfTheFileSaidSo)
+{
+    SettingsDocument edited("s.json", text_with("", {}));
+    edited.apply({{"population.size", "3"}, {"rep_per_gen", "x"}});
+    EXPECT_EQ(error_of_load(edited), "s.json: \"rep_per_gen\" is \"x\": expected a whole number");
+    Settings::recreate();
+    edited.apply({{"rep_per_gen", "2"}});
+    ASSERT_EQ(error_of_load(edited), "");
+    EXPECT_EQ(settings()._individual_count, 3u);
+    EXPECT_EQ(settings()._rep_per_gen, 2u);
+}
+
+TEST_F(Loader, KnowsEveryKeyItReadsAndTheEffectiveValues)
+{
+    ASSERT_EQ(load(with({{"evolution.mutation_probability", "5e-2"}})), "");
+    std::vector<std::pair<std::string, std::string>> seen;
+    settings().visit_keys([&](const char* key, const std::string& json) { seen.emplace_back(key, json); });
+    ASSERT_EQ(seen.size(), VALID.size());
+    for (uint64_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, VALID[i].first);
+        EXPECT_EQ(seen[i].second, VALID[i].second) << seen[i].first << ": the shortest text of the same value";
+    }
+}
+
 TEST_F(Loader, NamesAFileItCannotOpen)
 {
     const std::string missing = path() + ".missing";
@@ -255,7 +384,7 @@ TEST_F(Loader, NamesAFileItCannotOpen)
         settings().load(missing);
         ADD_FAILURE() << "a missing file loaded";
     } catch (const ConfigError& e) {
-        EXPECT_EQ(std::string(e.what()), missing + ": cannot open file");
+        EXPECT_EQ(std::string(e.what()), missing + ": cannot open file (No such file or directory)");
     }
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+// Reading a whole input file (settings, a saved controller, a checkpoint)
+// by the bytes of its path, refusing anything that is not a regular file of
+// bounded size: a FIFO without a writer would block forever and a device
+// such as /dev/zero would never end.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// An input file that cannot be read; the text starts with the path.
+class InputFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole content of `path`. Throws InputFileError: "PATH: cannot open
+// file (REASON)", "PATH: not a regular file (a folder)", "PATH: larger than
+// the N bytes ..." and so on. `what` names the kind of file for the last
+// message ("a settings file").
+std::string read_input_file(const std::string& path, uint64_t max_bytes, const char* what);

@@ -1,0 +1,49 @@
+#pragma once
+// A settings file as a tree of dotted keys: parsed with the JSON reader
+// after a check of its nesting, with the command line's overrides applied,
+// and looked over for keys that no program knows and keys given twice.
+
+#include <boost/property_tree/ptree.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Nesting deeper than this is refused before the JSON reader, which would
+// otherwise recurse until the stack runs out. Settings need three levels.
+constexpr unsigned MAX_SETTINGS_DEPTH = 200;
+// A settings file is a few hundred bytes; anything near this is no settings
+// file.
+constexpr uint64_t MAX_SETTINGS_BYTES = 1 << 20;
+
+// KEY=VALUE from the command line: VALUE stands for the key's value exactly
+// as it would be written in the file.
+using Override = std::pair<std::string, std::string>;
+
+class SettingsDocument {
+public:
+    // Reads and parses the file. Throws ConfigError: the path first, then
+    // what is wrong ("settings.json(3): expected value").
+    explicit SettingsDocument(const std::string& filename);
+    // Parses JSON text that claims to come from `filename`.
+    SettingsDocument(const std::string& filename, const std::string& text);
+
+    // Sets each key to its value, creating objects on the way as needed.
+    void apply(const std::vector<Override>& overrides);
+
+    const boost::property_tree::ptree& tree() const { return _tree; }
+    const std::string& filename() const { return _filename; }
+
+    // Every leaf key of the file, dotted, in file order; an array element
+    // has an empty name (so "a.b..c" is inside an array at "a.b").
+    std::vector<std::string> leaf_keys() const;
+    // Keys that name more than one member of the same object, once each.
+    std::vector<std::string> repeated_keys() const;
+
+private:
+    std::string _filename;
+    boost::property_tree::ptree _tree;
+};
+
+// The known key nearest to `key` by spelling, or "" when none is close
+// enough to be the one meant.
+std::string nearest_key(const std::string& key, const std::vector<std::string>& known);

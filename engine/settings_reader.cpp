@@ -1,0 +1,74 @@
+#include "settings_reader.h"
+
+#include <boost/property_tree/ptree.hpp>
+
+#include "settings.h"
+
+namespace pt = boost::property_tree;
+
+SettingsReader::SettingsReader(const pt::ptree& tree, const std::string& filename)
+    : _tree(tree), _filename(filename)
+{
+}
+
+const std::string& SettingsReader::text(const char* key) const
+{
+    const auto node = _tree.get_child_optional(key);
+    if (!node)
+        throw ConfigError(_filename + ": No such node (" + key + ")");
+    return node->data();
+}
+
+bool SettingsReader::has(const char* key) const
+{
+    return bool(_tree.get_child_optional(key));
+}
+
+std::string SettingsReader::written(const char* key) const
+{
+    return text(key);
+}
+
+void SettingsReader::refuse(const char* key, const std::string& why) const
+{
+    refuse_setting(_filename, key, written(key), why);
+}
+
+// The JSON reader's own conversion (stream extraction of the whole text);
+// only its message, which names the type by its mangled name, is replaced.
+template <typename T>
+T SettingsReader::convert(const char* key, const char* expected) const
+{
+    const std::string& value = text(key);
+    try {
+        return pt::ptree(value).get_value<T>();
+    } catch (const pt::ptree_bad_data&) {
+        throw ConfigError(_filename + ": \"" + key + "\" is \"" + value + "\": " + expected);
+    }
+}
+
+uint64_t SettingsReader::wrapping(const char* key) const
+{
+    return convert<uint64_t>(key, "expected a whole number");
+}
+
+uint64_t SettingsReader::count(const char* key, uint64_t limit) const
+{
+    const uint64_t value = wrapping(key);
+    const std::string& written = text(key);
+    if (value != 0 && written.find('-') != std::string::npos)
+        refuse(key, "expected a whole number, not below 0");
+    if (value > limit)
+        refuse(key, "at most " + std::to_string(limit) + " can run");
+    return value;
+}
+
+float SettingsReader::real(const char* key) const
+{
+    return convert<float>(key, "expected a number");
+}
+
+bool SettingsReader::flag(const char* key) const
+{
+    return convert<bool>(key, "expected true or false");
+}
