@@ -1,15 +1,15 @@
 #include "controller_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
+#include "atomic_file.h"
+#include "input_file.h"
 #include "task.h"
 
 namespace {
 constexpr int FORMAT = 1;
+// The largest network a settings file allows takes a few megabytes.
+constexpr uint64_t MAX_CONTROLLER_BYTES = 64 << 20;
 }
 
 
@@ -21,21 +21,22 @@ void save_controller(const Individual& controller, const std::string& path)
     root["format"] = FORMAT;
     root["network"] = controller.write_network();
 
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        throw ControllerError(path + ": cannot write: " + file.errorString().toStdString());
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        throw ControllerError(path + ": cannot write: " + file.errorString().toStdString());
+    const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    const std::string why = write_whole_file(path, json.toStdString());
+    if (!why.empty())
+        throw ControllerError(path + ": cannot write: " + why);
 }
 
 std::unique_ptr<Individual> load_controller(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw ControllerError(path + ": cannot open: " + file.errorString().toStdString());
+    std::string text;
+    try {
+        text = read_input_file(path, MAX_CONTROLLER_BYTES, "a controller file");
+    } catch (const InputFileError& e) {
+        throw ControllerError(e.what());
+    }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     if (error.error != QJsonParseError::NoError)
         throw ControllerError(path + ": not JSON: " + error.errorString().toStdString() + " at offset " +
                               std::to_string(error.offset));

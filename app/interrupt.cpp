@@ -12,6 +12,7 @@ namespace {
 // The handler may touch nothing but lock-free atomics and async-signal-safe
 // calls, so the note is composed before the handler is installed.
 std::atomic<bool> g_requested{false};
+std::atomic<bool> g_evolving{true};
 static_assert(std::atomic<bool>::is_always_lock_free);
 char g_note[256];
 std::size_t g_note_length = 0;
@@ -21,7 +22,7 @@ bool g_installed = false;
 
 void on_interrupt(int)
 {
-    if (g_requested.exchange(true))
+    if (g_requested.exchange(true) || !g_evolving)
         _exit(130);
     ssize_t written = write(STDERR_FILENO, g_note, g_note_length);
     (void)written;  // nothing to be done about a lost note
@@ -47,6 +48,7 @@ void compose_note(const char* program)
 InterruptGuard::InterruptGuard(const char* program)
 {
     g_requested = false;
+    g_evolving = true;
     compose_note(program);
     struct sigaction action {};
     action.sa_handler = on_interrupt;
@@ -62,6 +64,11 @@ InterruptGuard::~InterruptGuard()
     if (g_installed)
         sigaction(SIGINT, &g_previous, nullptr);
     g_installed = false;
+}
+
+void InterruptGuard::evolution_finished()
+{
+    g_evolving = false;
 }
 
 bool InterruptGuard::requested() const

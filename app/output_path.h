@@ -1,5 +1,6 @@
 #pragma once
-// Checks of a file the program will write after a long run, made before it.
+// Checks of the files a run will write, made before the run: a path that
+// surely cannot be written, and two paths that name the same file.
 
 #include <string>
 
@@ -7,3 +8,8 @@
 // the file's place, a read-only file); empty when nothing is known to stand
 // in the way.
 std::string output_path_problem(const std::string& path);
+
+// Whether two paths name the same file: by device and inode when both exist
+// (so hard and symbolic links count), else by their absolute paths with the
+// folders' links resolved.
+bool same_file(const std::string& a, const std::string& b);

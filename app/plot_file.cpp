@@ -10,6 +10,7 @@
 #include <QSvgGenerator>
 #include <memory>
 
+#include "atomic_file.h"
 #include "fitness_plot.h"
 
 namespace {
@@ -98,10 +99,5 @@ std::string write_plot(const std::string& path, const std::vector<GenerationReco
         const FontProvider fonts;
         content = has_ending(path, ".svg") ? svg(history) : png(history);
     }
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size() ||
-        !file.flush())
-        return file.errorString().toStdString();
-    file.close();
-    return {};
+    return write_whole_file(path, content.toStdString());
 }

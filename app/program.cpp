@@ -36,31 +36,97 @@ struct Exit {
     int status;
 };
 
-// The evolution phase: log file, generation loop, closing report, and the
-// copy of the leading individual. The log file is closed afterwards. While
-// the generations run, a progress line is kept on a terminal and Ctrl-C ends
-// the run after the current generation.
-std::unique_ptr<Individual> evolve(const Options& options, std::vector<GenerationRecord>& history)
+// A file the run reads or writes, by the option that names it.
+struct NamedFile {
+    std::string role;  // "--log", "the settings file", ...
+    std::string path;
+};
+
+// Outputs that would overwrite an input or each other, and outputs that
+// surely cannot be written, are refused before anything runs.
+void check_outputs(const Options& options)
 {
-    // A chart that surely cannot be written is refused before a long run.
+    std::vector<NamedFile> inputs{{"the settings file", options.settings_path}};
+    if (!options.replay.empty())
+        inputs.push_back({"the --replay file", options.replay});
+    std::vector<NamedFile> outputs;
+    if (options.replay.empty())
+        outputs.push_back({"--log", options.log_path});
+    if (!options.save_best.empty())
+        outputs.push_back({"--save-best", options.save_best});
+    if (!options.plot.empty())
+        outputs.push_back({"--plot", options.plot});
+
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (const NamedFile& input : inputs)
+            if (same_file(outputs[i].path, input.path))
+                throw Exit{fail(outputs[i].role + " " + outputs[i].path + " is " + input.role +
+                                    ", which it would overwrite",
+                                2)};
+        for (size_t j = 0; j < i; ++j)
+            if (same_file(outputs[i].path, outputs[j].path))
+                throw Exit{fail(outputs[i].role + " " + outputs[i].path + " is the same file as " + outputs[j].role,
+                                2)};
+    }
+    if (!options.save_best.empty()) {
+        const std::string problem = output_path_problem(options.save_best);
+        if (!problem.empty())
+            throw Exit{fail("cannot save the controller to " + options.save_best + ": " + problem, 2)};
+    }
     if (!options.plot.empty()) {
         const std::string problem = output_path_problem(options.plot);
         if (!problem.empty())
             throw Exit{fail("cannot write plot file " + options.plot + ": " + problem, 2)};
     }
+}
 
+// The log file: a failure to open it or to write it in full is said once,
+// and the run then ends with exit status 2 so that scripts notice.
+class LogFile {
+public:
+    explicit LogFile(const std::string& path) : _path(path)
+    {
+        const std::string why = Settings::inst()->open_log(path);
+        if (!why.empty())
+            warn(why, "open");
+    }
+    // Says so the first time a write has failed.
+    void check()
+    {
+        const std::string& why = Settings::inst()->_log_error;
+        if (!why.empty())
+            warn(why, "write");
+    }
+    bool failed() const { return _warned; }
+
+private:
+    void warn(const std::string& why, const char* what)
+    {
+        if (_warned)
+            return;
+        _warned = true;
+        std::cerr << PROGRAM << ": cannot " << what << " log file " << _path << ": " << why << std::endl;
+    }
+
+    std::string _path;
+    bool _warned = false;
+};
+
+// The evolution phase: generation loop, closing report, and the copy of the
+// leading individual. The log file is closed afterwards. While the
+// generations run, a progress line is kept on a terminal and Ctrl-C ends
+// the run after the current generation.
+std::unique_ptr<Individual> evolve(const Options& options, LogFile& log, const InterruptGuard& interrupt,
+                                   std::vector<GenerationRecord>& history)
+{
     Settings& settings = *Settings::inst();
-    const std::string why = settings.open_log(options.log_path);
-    if (!why.empty())
-        std::cerr << PROGRAM << ": cannot open log file " << options.log_path << ": " << why << std::endl;
-
     try {
         Evolution evolution;
         {
             Progress progress(!options.quiet && isatty(STDERR_FILENO),
                               settings._stop_by_gen ? settings._generations : 0);
-            const InterruptGuard interrupt(PROGRAM);
             evolution.run([&](const GenerationRecord& record) {
+                log.check();
                 const bool go_on = !interrupt.requested();
                 if (go_on && !evolution.stop_rule_met())
                     progress.update(record);
@@ -69,19 +135,18 @@ std::unique_ptr<Individual> evolve(const Options& options, std::vector<Generatio
                 return go_on;
             });
         }
+        log.check();
         history = evolution.history();
         std::unique_ptr<Individual> best = evolution.getLeadingIndividual();
         settings._log.close();
         return best;
     } catch (const StrategyError& e) {
-        settings._log.flush();  // keep every record written before the error
         std::cerr << e.what() << std::endl;
         throw Exit{1};
     } catch (const std::bad_alloc&) {
-        settings._log.flush();
-        fail("out of memory: the settings in " + options.settings_path + " ask for more memory than this machine has",
-             2);
-        throw Exit{2};
+        throw Exit{fail("out of memory: the settings in " + options.settings_path +
+                            " ask for more memory than this machine has",
+                        2)};
     }
 }
 
@@ -154,30 +219,36 @@ int program_main(int argc, char** argv)
         return 0;
     }
 
-    if (!options.save_best.empty()) {
-        const std::string problem = output_path_problem(options.save_best);
-        if (!problem.empty())
-            return fail("cannot save the controller to " + options.save_best + ": " + problem, 2);
-    }
-
     try {
+        check_outputs(options);
+        InterruptGuard interrupt(PROGRAM);
         std::vector<GenerationRecord> history;
         std::unique_ptr<Individual> best;
-        if (options.replay.empty())
-            best = evolve(options, history);
-        else
+        std::unique_ptr<LogFile> log;
+        if (options.replay.empty()) {
+            log = std::make_unique<LogFile>(options.log_path);
+            best = evolve(options, *log, interrupt, history);
+        } else {
             best = load_controller(options.replay);
+        }
+        interrupt.evolution_finished();
 
-        if (!options.save_best.empty())
-            save_controller(*best, options.save_best);
-        const int plot_status = plot(options, history);
+        int status = log && log->failed() ? 2 : 0;
+        if (!options.save_best.empty()) {
+            try {
+                save_controller(*best, options.save_best);
+            } catch (const ControllerError& e) {
+                status = fail(e.what(), 2);
+            }
+        }
+        status = std::max(status, plot(options, history));
         // The replay moves the neuron states on: the assessment starts from
         // the controller as it was handed out.
         std::unique_ptr<Individual> assessed = options.assess ? best->get_copy() : nullptr;
-        const int status = replay(argc, argv, options, std::move(best), history);
+        const int replay_status = replay(argc, argv, options, std::move(best), history);
         if (assessed)
             Assessment(*assessed, *options.assess).print(std::cout);
-        return status != 0 ? status : plot_status;
+        return replay_status != 0 ? replay_status : status;
     } catch (const ControllerError& e) {
         return fail(e.what(), 2);
     } catch (const Exit& e) {

@@ -80,10 +80,14 @@ void Population::parent_selection()
 GenerationRecord Population::log() const
 {
     const GenerationRecord r{_current_gen, _current, get_sigma()};
-    std::ofstream& out = Settings::inst()->_log;
+    Settings& s = *Settings::inst();
+    std::ofstream& out = s._log;
     out << std::endl;
+    // The record itself is flushed too, so that it is on disk even if the
+    // process is ended before the next one.
     out << r.generation << ';' << double(r.stats.min) << ';' << double(r.stats.max) << ';'
-        << double(r.stats.average) << ';' << double(r.sigma);
+        << double(r.stats.average) << ';' << double(r.sigma) << std::flush;
+    s.check_log();
     return r;
 }
 

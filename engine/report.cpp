@@ -6,12 +6,16 @@
 
 void report_line(const char* label)
 {
-    Settings::inst()->_log << label << std::endl;
+    Settings& s = *Settings::inst();
+    s._log << label << std::endl;
+    s.check_log();
     std::cout << label << std::endl;
 }
 
 void report_line(const char* label, float value)
 {
-    Settings::inst()->_log << label << double(value) << std::endl;
+    Settings& s = *Settings::inst();
+    s._log << label << double(value) << std::endl;
+    s.check_log();
     std::cout << label << double(value) << std::endl;
 }

@@ -281,3 +281,10 @@ std::string Settings::open_log(const std::string& path)
         return {};
     return errno ? std::strerror(errno) : "cannot open file";
 }
+
+void Settings::check_log()
+{
+    // errno still holds the failed write's reason: nothing ran in between.
+    if (_log.is_open() && !_log && _log_error.empty())
+        _log_error = errno ? std::strerror(errno) : "write error";
+}

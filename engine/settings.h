@@ -70,6 +70,9 @@ public:
     // Opens (truncates) the log file; on failure returns the reason and every
     // later write to _log is dropped.
     std::string open_log(const std::string& path);
+    // Notes the reason of the first failed write to an open log file in
+    // _log_error; called right after each flush of the log.
+    void check_log();
 
     uint64_t _individual_count = 20;
     uint64_t _parent_count = 20;
@@ -91,6 +94,7 @@ public:
     bool _pull = false;               // tracker program
     draws::Generator _randomness_source{5489u};
     std::ofstream _log;
+    std::string _log_error;  // why the log could not be written in full; empty while it could
     uint64_t _seed = 0;
     bool _final_regenerate = true;    // agent program
 

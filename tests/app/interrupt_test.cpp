@@ -115,6 +115,50 @@ TEST_P(InterruptTest, SecondSignalEndsTheProcessAtOnceWithStatus130)
     EXPECT_EQ(read_text(dir / "out.txt"), "") << "the closing report must not be written";
 }
 
+// Two signals 0.3 s apart in a generation that takes seconds: the records
+// already written stay in the log, complete.
+TEST_P(InterruptTest, TwoQuickSignalsKeepEveryRecordWritten)
+{
+    // Two adults and two children, each playing tens of millions of steps.
+    const std::string runs = GetParam().name == "agent" ? "100000" : "10000";
+    std::vector<std::string> args = arguments(dir / "run.log");
+    for (const char* change :
+         {"population.size=2", "population.parent_count=2", "evolution.adult_sel_strat_settings.children_count=2",
+          "evolution.adult_sel_strat_settings.adult_preserve_count=1"})
+        args.insert(args.end(), {"--set", change});
+    args.insert(args.end(), {"--set", "rep_per_gen=" + runs});
+    Child child(GetParam().path, args, dir / "out.txt", dir / "err.txt");
+    ASSERT_TRUE(child.wait_for([&] { return log_records(read_text(dir / "run.log")).size() >= 1; }))
+        << read_text(dir / "err.txt");
+    child.interrupt();
+    usleep(300000);
+    child.interrupt();
+    EXPECT_EQ(child.wait(), 130);
+    const std::string log = read_text(dir / "run.log");
+    const std::vector<LogRecord> records = log_records(log);
+    ASSERT_GE(records.size(), 1u) << log;
+    EXPECT_EQ(log.find("Final results:"), std::string::npos) << "the run was ended before its report";
+    EXPECT_NE(log.back(), '\n') << "the last record written is missing";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].generation, std::to_string(i + 1));
+        EXPECT_FALSE(records[i].sigma.empty()) << "record " << i + 1 << " is cut short";
+    }
+}
+
+// Once the evolution is over there is nothing to stop gracefully: a Ctrl-C
+// during the assessment ends the process at once with status 130.
+TEST_P(InterruptTest, SignalAfterTheEvolutionEndsAtOnceWith130)
+{
+    write_settings(GetParam(), dir / "short.json", 2);
+    Child child(GetParam().path, {dir / "short.json", "--headless", "--log", dir / "run.log", "--assess", "100000000"},
+                dir / "out.txt", dir / "err.txt");
+    ASSERT_TRUE(child.wait_for([&] { return read_text(dir / "out.txt").find("Individual:") != std::string::npos; }))
+        << read_text(dir / "err.txt");
+    child.interrupt();
+    EXPECT_EQ(child.wait(), 130);
+    EXPECT_NE(read_text(dir / "run.log").find("Global fitness avg:"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, InterruptTest, ::testing::ValuesIn(programs()),
                          [](const auto& info) { return info.param.name; });
 

@@ -233,7 +233,8 @@ TEST(RunLog, ParallelRunsInOneFolderKeepTheirOwnLogs)
     EXPECT_NE(alone[0].log, alone[1].log);
 }
 
-// A log file that cannot be opened is reported once; the run goes on.
+// A log file that cannot be opened is reported once; the run goes on and
+// ends with status 2, so that scripts notice.
 TEST(RunLog, UnopenableLogIsReportedAndTheRunContinues)
 {
     TempDir dir;
@@ -242,7 +243,7 @@ TEST(RunLog, UnopenableLogIsReportedAndTheRunContinues)
     write_file(dir / "run.json", tracker_settings());
     const Outcome outcome = run(offscreen({TARVOK, {"run.json", "--headless", "--log", path}, dir.path(), {}}));
 
-    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.exit_status, 2);
     EXPECT_EQ(outcome.out, reference.outcome.out);
     ASSERT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     EXPECT_EQ(outcome.err.rfind("tarvok: ", 0), 0u) << outcome.err;
