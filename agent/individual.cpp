@@ -128,9 +128,19 @@ void Individual::regenerate_flatland(uint64_t seed)
 
 void Individual::prepare_replay()
 {
+    if (!_replay_chosen)
+        choose_replay_world(std::nullopt);
+}
+
+std::optional<uint64_t> Individual::choose_replay_world(std::optional<uint64_t> seed)
+{
+    _replay_chosen = true;
     Settings& s = *Settings::inst();
-    if (s._final_regenerate)
-        regenerate_flatland(draws::full_u64(s._randomness_source));
+    if (!seed && s._final_regenerate)
+        seed = draws::full_u64(s._randomness_source);
+    if (seed)
+        regenerate_flatland(*seed);
+    return seed;
 }
 
 void Individual::print() const

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,13 @@ public:
 
     // Replaces the world; the counters are kept.
     void regenerate_flatland(uint64_t seed);
-    // Sets the replay up: a fresh world from the shared generator when
+    // Sets the replay up, once: a fresh world from the shared generator when
     // "final_regenerate" is on, else the world the individual arrived with.
     void prepare_replay();
+    // Sets the replay up on the world of `seed` when one is given, else as
+    // prepare_replay does; returns the seed of the replay's world when it
+    // is not the arrival world. A later prepare_replay does nothing.
+    std::optional<uint64_t> choose_replay_world(std::optional<uint64_t> seed);
     // A fresh world of the given seed and cleared counters.
     void start_run(uint64_t seed);
     // The score of one run on the world of the given seed (the counters then
@@ -47,6 +52,11 @@ public:
     float run_world(uint64_t seed);
     uint64_t food_eaten() const { return _food_counter; }
     uint64_t poison_eaten() const { return _poisson_counter; }
+
+    // The fitness as stored, without evaluating, and set back as it was:
+    // for keeping a run between two generations.
+    float stored_fitness() const { return _fitness; }
+    void restore_fitness(float fitness) { _fitness = fitness; }
 
     // The network as JSON, every weight and bias.
     QJsonArray write_network() const;
@@ -80,4 +90,5 @@ private:
     Flatland _f;
     uint64_t _food_counter = 0;
     uint64_t _poisson_counter = 0;
+    bool _replay_chosen = false;
 };

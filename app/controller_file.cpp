@@ -13,13 +13,16 @@ constexpr uint64_t MAX_CONTROLLER_BYTES = 64 << 20;
 }
 
 
-void save_controller(const Individual& controller, const std::string& path)
+void save_controller(const Individual& controller, const std::string& path, std::optional<uint64_t> world_seed)
 {
     QJsonObject root;
     root["program"] = PROGRAM_NAME;
     root["kind"] = task::KIND;
     root["format"] = FORMAT;
     root["network"] = controller.write_network();
+    // A text: seeds use all 64 bits, more than a JSON number keeps exactly.
+    if (world_seed)
+        root["world_seed"] = QString::number(qulonglong(*world_seed));
 
     const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Indented);
     const std::string why = write_whole_file(path, json.toStdString());
@@ -27,7 +30,7 @@ void save_controller(const Individual& controller, const std::string& path)
         throw ControllerError(path + ": cannot write: " + why);
 }
 
-std::unique_ptr<Individual> load_controller(const std::string& path)
+LoadedController load_controller(const std::string& path)
 {
     std::string text;
     try {
@@ -55,7 +58,16 @@ std::unique_ptr<Individual> load_controller(const std::string& path)
         if (root.value("format").toDouble() != FORMAT)
             throw ControllerError("format " + QString::number(root.value("format").toDouble()).toStdString() +
                                   " is not supported (this program reads format " + std::to_string(FORMAT) + ")");
-        return Individual::read_network(controller_json::array(root, "network", "the controller"));
+        LoadedController loaded{Individual::read_network(controller_json::array(root, "network", "the controller")),
+                                std::nullopt};
+        if (root.contains("world_seed")) {
+            bool ok = false;
+            const qulonglong seed = root.value("world_seed").toString().toULongLong(&ok);
+            if (!root.value("world_seed").isString() || !ok)
+                throw ControllerError("\"world_seed\" is not a whole number written as text");
+            loaded.world_seed = seed;
+        }
+        return loaded;
     } catch (const ControllerError& e) {
         throw ControllerError(path + ": " + e.what());
     }

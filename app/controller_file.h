@@ -2,15 +2,24 @@
 // Keeping an evolved controller: a JSON file with the program that made it,
 // a format version and the whole network, every float exactly.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "controller_json.h"
 #include "individual.h"
 
 // Writes the controller to path (through a temporary file, so an existing
-// file is replaced only by a complete one). Throws ControllerError.
-void save_controller(const Individual& controller, const std::string& path);
+// file is replaced only by a complete one), with the seed of the world its
+// replay runs on when that is not the replay's default world. Throws
+// ControllerError.
+void save_controller(const Individual& controller, const std::string& path, std::optional<uint64_t> world_seed);
+
+struct LoadedController {
+    std::unique_ptr<Individual> individual;
+    std::optional<uint64_t> world_seed;  // the replay's world, when the file names one
+};
 // Reads a controller of this program's kind. Throws ControllerError.
-std::unique_ptr<Individual> load_controller(const std::string& path);
+LoadedController load_controller(const std::string& path);
 

@@ -80,6 +80,18 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                     "Measure the controller on N worlds it has never met and report it.", "N");
     const QCommandLineOption plot("plot", "Write a chart of fitness per generation to FILE (.png or .svg).",
                                   "FILE");
+    const QCommandLineOption stats("stats",
+                                   "Write the statistics of every generation to FILE as CSV, as the run goes.", "FILE");
+    const QCommandLineOption checkpoint(
+        "checkpoint", "Keep the whole state of the run in FILE, replaced after every generation and at Ctrl-C.",
+        "FILE");
+    const QCommandLineOption checkpoint_every("checkpoint-every",
+                                              "Write the checkpoint every N generations instead (and at the end).",
+                                              "N");
+    const QCommandLineOption resume("resume",
+                                    "Continue the run kept in FILE by --checkpoint, with the same settings.", "FILE");
+    const QCommandLineOption world_seed(
+        "world-seed", "Replay on the world of seed N instead of the replay's own world.", "N");
     const QCommandLineOption set("set",
                                  "Use VALUE for the settings key KEY (dotted, as in \"population.size\"), as if the "
                                  "file said so; may be repeated.",
@@ -87,8 +99,9 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     const QCommandLineOption check("check",
                                    "Read and check the settings (with every --set), print them as JSON with every "
                                    "value the run would use, and exit without running.");
-    const QList<QCommandLineOption> listed{help,     version, headless, log,   quiet, save_best,
-                                           replay,   assess,  plot,     set,   check};
+    const QList<QCommandLineOption> listed{help,  version,    headless,         log,    quiet,      save_best,
+                                           replay, assess,    plot,             stats,  checkpoint, checkpoint_every,
+                                           resume, world_seed, set,             check};
     parser.addOptions(listed);
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption o(name, "", "value");
@@ -119,14 +132,36 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
 
     const QStringList positional = parser.positionalArguments();
     options.settings_path = positional.isEmpty() ? default_settings : bytes(positional.first());
-    if (parser.isSet(log))
+    if (parser.isSet(log)) {
         options.log_path = bytes(parser.value(log));
+        options.log_given = true;
+    }
     options.headless = parser.isSet(headless);
     options.quiet = parser.isSet(quiet);
     options.save_best = bytes(parser.value(save_best));
     options.replay = bytes(parser.value(replay));
     options.plot = bytes(parser.value(plot));
     options.check = parser.isSet(check);
+    options.stats = bytes(parser.value(stats));
+    options.checkpoint = bytes(parser.value(checkpoint));
+    options.resume = bytes(parser.value(resume));
+    const auto whole = [&](const QCommandLineOption& option, const char* what) {
+        bool ok = false;
+        const qulonglong n = parser.value(option).toULongLong(&ok);
+        if (!ok || n == 0)
+            throw UsageError("--" + option.names().first().toStdString() + " needs a whole number of " + what +
+                             " above 0, got '" + bytes(parser.value(option)) + "'");
+        return uint64_t(n);
+    };
+    if (parser.isSet(checkpoint_every))
+        options.checkpoint_every = whole(checkpoint_every, "generations");
+    if (parser.isSet(world_seed)) {
+        bool ok = false;
+        const qulonglong n = parser.value(world_seed).toULongLong(&ok);
+        if (!ok)
+            throw UsageError("--world-seed needs a whole number, got '" + bytes(parser.value(world_seed)) + "'");
+        options.world_seed = n;
+    }
     const std::vector<std::string> known = Settings::known_keys();
     for (const QString& value : parser.values(set)) {
         const std::string text = bytes(value);
@@ -142,22 +177,25 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
         options.overrides.emplace_back(key, text.substr(equals + 1));
     }
     options.platform_chosen = parser.isSet("platform");
-    if (parser.isSet(assess)) {
-        bool ok = false;
-        const qulonglong n = parser.value(assess).toULongLong(&ok);
-        if (!ok || n == 0)
-            throw UsageError("--assess needs a whole number of worlds above 0, got '" + bytes(parser.value(assess)) +
-                             "'");
-        options.assess = n;
-    }
-    for (const auto& [name, value] : {std::pair{"log", &options.log_path}, std::pair{"save-best", &options.save_best},
-                                      std::pair{"replay", &options.replay}, std::pair{"plot", &options.plot}})
+    if (parser.isSet(assess))
+        options.assess = whole(assess, "worlds");
+    for (const auto& [name, value] :
+         {std::pair{"log", &options.log_path}, std::pair{"save-best", &options.save_best},
+          std::pair{"replay", &options.replay}, std::pair{"plot", &options.plot}, std::pair{"stats", &options.stats},
+          std::pair{"checkpoint", &options.checkpoint}, std::pair{"resume", &options.resume}})
         if (parser.isSet(name) && value->empty())
             throw UsageError(std::string("--") + name + " needs a file name");
     if (!options.plot.empty() && !plot_format_known(options.plot))
         throw UsageError("cannot write plot file " + options.plot +
                          ": unknown chart format, the name must end in .png or .svg");
-    if (!options.replay.empty() && !options.plot.empty())
-        throw UsageError("--plot charts an evolution, which --replay skips");
+    if (!options.replay.empty())
+        for (const auto& [name, given] : {std::pair{"--plot", !options.plot.empty()},
+                                          std::pair{"--stats", !options.stats.empty()},
+                                          std::pair{"--checkpoint", !options.checkpoint.empty()},
+                                          std::pair{"--resume", !options.resume.empty()}})
+            if (given)
+                throw UsageError(std::string(name) + " needs an evolution, which --replay skips");
+    if (parser.isSet(checkpoint_every) && options.checkpoint.empty())
+        throw UsageError("--checkpoint-every needs --checkpoint");
     return options;
 }

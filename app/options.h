@@ -11,12 +11,18 @@
 struct Options {
     std::string settings_path;
     std::string log_path = "../log.txt";
+    bool log_given = false;          // --log was given
     bool headless = false;
     bool quiet = false;
     std::string save_best;           // empty: not asked
     std::string replay;              // empty: evolve
     std::optional<uint64_t> assess;  // number of unseen worlds
     std::string plot;                // empty: not asked
+    std::string stats;               // CSV of the run's statistics; empty: not asked
+    std::string checkpoint;          // keeps the run's state; empty: not asked
+    uint64_t checkpoint_every = 1;   // generations between checkpoints
+    std::string resume;              // continues the run kept here; empty: a new run
+    std::optional<uint64_t> world_seed;  // replay on this world instead
     bool platform_chosen = false;    // Qt's -platform was given
     // --set KEY=VALUE, in command-line order: VALUE replaces the file's value.
     std::vector<std::pair<std::string, std::string>> overrides;

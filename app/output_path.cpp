@@ -23,9 +23,9 @@ std::string name_of(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The absolute path with the folder's symbolic links resolved; the path as
-// given when the folder does not exist.
-std::string absolute(const std::string& path)
+}  // namespace
+
+std::string absolute_path(const std::string& path)
 {
     char buffer[PATH_MAX];
     if (!realpath(folder_of(path).c_str(), buffer))
@@ -33,8 +33,6 @@ std::string absolute(const std::string& path)
     const std::string folder = buffer;
     return (folder == "/" ? "" : folder) + "/" + name_of(path);
 }
-
-}  // namespace
 
 std::string output_path_problem(const std::string& path)
 {
@@ -64,5 +62,5 @@ bool same_file(const std::string& a, const std::string& b)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     if (a_exists != b_exists)
         return false;
-    return absolute(a) == absolute(b);
+    return absolute_path(a) == absolute_path(b);
 }

@@ -13,3 +13,7 @@ std::string output_path_problem(const std::string& path);
 // (so hard and symbolic links count), else by their absolute paths with the
 // folders' links resolved.
 bool same_file(const std::string& a, const std::string& b);
+
+// The absolute path with the folder's symbolic links resolved; the path as
+// given when its folder does not exist.
+std::string absolute_path(const std::string& path);

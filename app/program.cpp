@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "assessment.h"
+#include "checkpoint.h"
 #include "controller_file.h"
 #include "effective_settings.h"
 #include "evolution.h"
@@ -18,8 +19,14 @@
 #include "output_path.h"
 #include "plot_file.h"
 #include "progress.h"
+#include "report.h"
 #include "settings.h"
+#include "stats_file.h"
 #include "task.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -49,17 +56,22 @@ void check_outputs(const Options& options)
     std::vector<NamedFile> inputs{{"the settings file", options.settings_path}};
     if (!options.replay.empty())
         inputs.push_back({"the --replay file", options.replay});
+    if (!options.resume.empty())
+        inputs.push_back({"the --resume file", options.resume});
     std::vector<NamedFile> outputs;
     if (options.replay.empty())
         outputs.push_back({"--log", options.log_path});
-    if (!options.save_best.empty())
-        outputs.push_back({"--save-best", options.save_best});
-    if (!options.plot.empty())
-        outputs.push_back({"--plot", options.plot});
+    for (const auto& [role, path] : {std::pair{"--save-best", &options.save_best}, std::pair{"--plot", &options.plot},
+                                     std::pair{"--stats", &options.stats},
+                                     std::pair{"--checkpoint", &options.checkpoint}})
+        if (!path->empty())
+            outputs.push_back({role, *path});
 
     for (size_t i = 0; i < outputs.size(); ++i) {
         for (const NamedFile& input : inputs)
-            if (same_file(outputs[i].path, input.path))
+            // A run that goes on keeping its checkpoint where it came from.
+            if (same_file(outputs[i].path, input.path) &&
+                !(outputs[i].role == "--checkpoint" && input.role == "the --resume file"))
                 throw Exit{fail(outputs[i].role + " " + outputs[i].path + " is " + input.role +
                                     ", which it would overwrite",
                                 2)};
@@ -73,11 +85,13 @@ void check_outputs(const Options& options)
         if (!problem.empty())
             throw Exit{fail("cannot save the controller to " + options.save_best + ": " + problem, 2)};
     }
-    if (!options.plot.empty()) {
-        const std::string problem = output_path_problem(options.plot);
-        if (!problem.empty())
-            throw Exit{fail("cannot write plot file " + options.plot + ": " + problem, 2)};
-    }
+    for (const auto& [what, path] : {std::pair{"plot file", &options.plot}, std::pair{"statistics file", &options.stats},
+                                     std::pair{"checkpoint", &options.checkpoint}})
+        if (!path->empty()) {
+            const std::string problem = output_path_problem(*path);
+            if (!problem.empty())
+                throw Exit{fail(std::string("cannot write ") + what + " " + *path + ": " + problem, 2)};
+        }
 }
 
 // The log file: a failure to open it or to write it in full is said once,
@@ -112,23 +126,90 @@ private:
     bool _warned = false;
 };
 
+// A file written as the run goes (statistics, checkpoint): a failure is
+// said once and the run ends with exit status 2.
+class RunOutput {
+public:
+    explicit RunOutput(std::string what) : _what(std::move(what)) {}
+    void check(const std::string& path, const std::string& why)
+    {
+        if (why.empty() || _warned)
+            return;
+        _warned = true;
+        std::cerr << PROGRAM << ": cannot write " << _what << " " << path << ": " << why << std::endl;
+    }
+    bool failed() const { return _warned; }
+
+private:
+    std::string _what;
+    bool _warned = false;
+};
+
+// The evolution: a new run, or the one a checkpoint kept.
+std::unique_ptr<Evolution> start_evolution(const Options& options, RunClock& clock)
+{
+    if (options.resume.empty())
+        return std::make_unique<Evolution>();
+    try {
+        Resumed resumed = load_checkpoint(options.resume);
+        clock = std::move(resumed.clock);
+        // The log as the run had written it so far.
+        Settings& settings = *Settings::inst();
+        for (const GenerationRecord& record : resumed.state.history)
+            settings._log << log_record_text(record);
+        settings._log << std::flush;
+        settings.check_log();
+        return std::make_unique<Evolution>(std::move(resumed.state));
+    } catch (const CheckpointError& e) {
+        throw Exit{fail(e.what(), 2)};
+    }
+}
+
 // The evolution phase: generation loop, closing report, and the copy of the
 // leading individual. The log file is closed afterwards. While the
-// generations run, a progress line is kept on a terminal and Ctrl-C ends
-// the run after the current generation.
+// generations run, a progress line is kept on a terminal, the statistics
+// and the checkpoint are written, and Ctrl-C ends the run after the current
+// generation.
 std::unique_ptr<Individual> evolve(const Options& options, LogFile& log, const InterruptGuard& interrupt,
-                                   std::vector<GenerationRecord>& history)
+                                   std::vector<GenerationRecord>& history, bool& outputs_failed)
 {
     Settings& settings = *Settings::inst();
     try {
-        Evolution evolution;
+        RunClock clock;
+        std::unique_ptr<Evolution> evolution = start_evolution(options, clock);
+        const double earlier = clock.elapsed.empty() ? 0.0 : clock.elapsed.back();
+        const auto start = std::chrono::steady_clock::now();
+
+        std::unique_ptr<StatsFile> stats;
+        RunOutput stats_output("statistics file");
+        if (!options.stats.empty()) {
+            stats = std::make_unique<StatsFile>(options.stats);
+            float best = -std::numeric_limits<float>::infinity();
+            for (size_t i = 0; i < evolution->history().size(); ++i) {
+                best = std::max(best, evolution->history()[i].stats.max);
+                stats->write(evolution->history()[i], best, clock.elapsed[i]);
+            }
+            stats_output.check(options.stats, stats->error());
+        }
+        RunOutput checkpoint_output("checkpoint");
         {
             Progress progress(!options.quiet && isatty(STDERR_FILENO),
                               settings._stop_by_gen ? settings._generations : 0);
-            evolution.run([&](const GenerationRecord& record) {
+            evolution->run([&](const GenerationRecord& record) {
+                const double elapsed =
+                    earlier + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                clock.elapsed.push_back(elapsed);
                 log.check();
+                if (stats) {
+                    stats->write(record, evolution->global_best().max, elapsed);
+                    stats_output.check(options.stats, stats->error());
+                }
                 const bool go_on = !interrupt.requested();
-                if (go_on && !evolution.stop_rule_met())
+                const bool last = !go_on || evolution->stop_rule_met();
+                if (!options.checkpoint.empty() && (last || record.generation % options.checkpoint_every == 0))
+                    checkpoint_output.check(options.checkpoint,
+                                            save_checkpoint(options.checkpoint, *evolution, clock));
+                if (!last)
                     progress.update(record);
                 else
                     progress.clear();  // the closing report comes next
@@ -136,8 +217,9 @@ std::unique_ptr<Individual> evolve(const Options& options, LogFile& log, const I
             });
         }
         log.check();
-        history = evolution.history();
-        std::unique_ptr<Individual> best = evolution.getLeadingIndividual();
+        outputs_failed = stats_output.failed() || checkpoint_output.failed();
+        history = evolution->history();
+        std::unique_ptr<Individual> best = evolution->getLeadingIndividual();
         settings._log.close();
         return best;
     } catch (const StrategyError& e) {
@@ -224,19 +306,27 @@ int program_main(int argc, char** argv)
         InterruptGuard interrupt(PROGRAM);
         std::vector<GenerationRecord> history;
         std::unique_ptr<Individual> best;
+        std::optional<uint64_t> world_seed = options.world_seed;
         std::unique_ptr<LogFile> log;
+        bool outputs_failed = false;
         if (options.replay.empty()) {
             log = std::make_unique<LogFile>(options.log_path);
-            best = evolve(options, *log, interrupt, history);
+            best = evolve(options, *log, interrupt, history, outputs_failed);
         } else {
-            best = load_controller(options.replay);
+            LoadedController loaded = load_controller(options.replay);
+            best = std::move(loaded.individual);
+            if (!world_seed)
+                world_seed = loaded.world_seed;
         }
         interrupt.evolution_finished();
+        // The replay's world is chosen now, before the controller is saved,
+        // so that the file names the world the replay shows.
+        world_seed = best->choose_replay_world(world_seed);
 
-        int status = log && log->failed() ? 2 : 0;
+        int status = (log && log->failed()) || outputs_failed ? 2 : 0;
         if (!options.save_best.empty()) {
             try {
-                save_controller(*best, options.save_best);
+                save_controller(*best, options.save_best, world_seed);
             } catch (const ControllerError& e) {
                 status = fail(e.what(), 2);
             }
@@ -248,6 +338,8 @@ int program_main(int argc, char** argv)
         const int replay_status = replay(argc, argv, options, std::move(best), history);
         if (assessed)
             Assessment(*assessed, *options.assess).print(std::cout);
+        if (log && !options.log_given)
+            std::cerr << PROGRAM << ": the log is in " << absolute_path(options.log_path) << std::endl;
         return replay_status != 0 ? replay_status : status;
     } catch (const ControllerError& e) {
         return fail(e.what(), 2);

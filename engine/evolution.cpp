@@ -15,6 +15,16 @@ Evolution::Evolution()
 {
 }
 
+Evolution::Evolution(EvolutionState state)
+    : _p(std::move(state.population)),
+      x(PopulationState{}),
+      _global_best(state.best),
+      _global_worst(state.worst),
+      _global_average(state.sum),
+      _history(std::move(state.history))
+{
+}
+
 void Evolution::run(const Observer& observer)
 {
     Settings& s = *Settings::inst();

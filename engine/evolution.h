@@ -9,6 +9,13 @@
 #include "population.h"
 #include "stats.h"
 
+// Everything a run is between two generations, to continue it exactly.
+struct EvolutionState {
+    PopulationState population;
+    Stats best{}, worst{}, sum{};  // run-wide statistics, the sum not yet divided
+    std::vector<GenerationRecord> history;
+};
+
 class Evolution {
 public:
     // Called after every generation with its record; returning false ends
@@ -16,6 +23,9 @@ public:
     using Observer = std::function<bool(const GenerationRecord&)>;
 
     Evolution();
+    // A run that continues from a kept state: no population is built and
+    // nothing is drawn.
+    explicit Evolution(EvolutionState state);
 
     void run(const Observer& observer = {});
     std::unique_ptr<Individual> getLeadingIndividual() const;
@@ -25,6 +35,12 @@ public:
     bool stop_rule_met() const;
     // One record per generation run, in order.
     const std::vector<GenerationRecord>& history() const { return _history; }
+
+    // The state between two generations, for keeping it.
+    const Population& population() const { return _p; }
+    const Stats& global_best() const { return _global_best; }
+    const Stats& global_worst() const { return _global_worst; }
+    const Stats& global_sum() const { return _global_average; }
 
 private:
     void update_stats(const Stats& s);

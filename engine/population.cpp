@@ -15,6 +15,16 @@ Population::Population()
         _genome.push_back(std::make_unique<Individual>());
 }
 
+Population::Population(PopulationState state)
+    : _genome(std::move(state.adults)),
+      _children(std::move(state.children)),
+      _parents(std::move(state.parents)),
+      _current(state.current),
+      _current_gen(state.generation),
+      _evaluations(state.evaluations)
+{
+}
+
 Population::~Population() = default;
 
 Stats Population::evaluate()
@@ -42,6 +52,7 @@ void Population::fitness_testing()
     _current.min = min;
     for (auto& child : _children)
         child->evaluate_fitness();
+    _evaluations += _genome.size() + _children.size();
     _current.average /= static_cast<float>(_genome.size());
 }
 
@@ -79,14 +90,11 @@ void Population::parent_selection()
 
 GenerationRecord Population::log() const
 {
-    const GenerationRecord r{_current_gen, _current, get_sigma()};
+    const GenerationRecord r{_current_gen, _current, get_sigma(), _evaluations};
     Settings& s = *Settings::inst();
-    std::ofstream& out = s._log;
-    out << std::endl;
-    // The record itself is flushed too, so that it is on disk even if the
-    // process is ended before the next one.
-    out << r.generation << ';' << double(r.stats.min) << ';' << double(r.stats.max) << ';'
-        << double(r.stats.average) << ';' << double(r.sigma) << std::flush;
+    // Each record is flushed as it is written, so that it is on disk even if
+    // the process is ended before the next one.
+    s._log << log_record_text(r) << std::flush;
     s.check_log();
     return r;
 }

@@ -18,9 +18,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Everything a population is between two generations, to continue it
+// exactly where it stood.
+struct PopulationState {
+    std::vector<std::unique_ptr<Individual>> adults;
+    std::vector<std::unique_ptr<Individual>> children;
+    std::vector<uint64_t> parents;
+    Stats current{};
+    uint64_t generation = 0;
+    uint64_t evaluations = 0;
+};
+
 class Population {
 public:
     Population();
+    // A population that continues from a kept state; draws nothing.
+    explicit Population(PopulationState state);
     ~Population();
     Population(const Population&) = delete;
     Population& operator=(const Population&) = delete;
@@ -31,6 +44,13 @@ public:
     GenerationRecord log() const;
     void print_final_fitness() const;
     std::unique_ptr<Individual> getBestIndividual() const;
+
+    // The state between two generations, for keeping it.
+    const std::vector<std::unique_ptr<Individual>>& adults() const { return _genome; }
+    const std::vector<std::unique_ptr<Individual>>& children() const { return _children; }
+    const std::vector<uint64_t>& parents() const { return _parents; }
+    const Stats& current() const { return _current; }
+    uint64_t evaluations() const { return _evaluations; }
 
 private:
     friend class PopulationProbe;  // tests look at the lists between steps
@@ -81,6 +101,7 @@ private:
     std::vector<uint64_t> _parents;
     Stats _current{};
     uint64_t _current_gen = 0;
+    uint64_t _evaluations = 0;  // fitness evaluations since the run began
     IncreasingComparator _increasing_comparator;
     DecreasingComparator _decreasing_comparator;
 };

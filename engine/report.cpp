@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <iostream>
+#include <sstream>
 
 #include "settings.h"
 
@@ -18,4 +19,12 @@ void report_line(const char* label, float value)
     s._log << label << double(value) << std::endl;
     s.check_log();
     std::cout << label << double(value) << std::endl;
+}
+
+std::string log_record_text(const GenerationRecord& r)
+{
+    std::ostringstream out;
+    out << '\n' << r.generation << ';' << double(r.stats.min) << ';' << double(r.stats.max) << ';'
+        << double(r.stats.average) << ';' << double(r.sigma);
+    return out.str();
 }

@@ -10,9 +10,11 @@ struct Stats {
 };
 
 // What one generation leaves behind: its number, the statistics measured at
-// its start and the spread of the adults it ended with.
+// its start, the spread of the adults it ended with, and how many fitness
+// evaluations the run has made up to its end.
 struct GenerationRecord {
     uint64_t generation;
     Stats stats;
     float sigma;
+    uint64_t evaluations = 0;
 };

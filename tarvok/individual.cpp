@@ -88,6 +88,13 @@ void Individual::start_run(uint64_t seed)
     _object_counter.fill(0);
 }
 
+std::optional<uint64_t> Individual::choose_replay_world(std::optional<uint64_t> seed)
+{
+    if (seed)
+        start_run(*seed);
+    return seed;
+}
+
 void Individual::play(uint64_t seed)
 {
     start_run(seed);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
 
     // Sets the replay up; the tracker replays the world it arrived with.
     void prepare_replay() {}
+    // Sets the replay up on the world of `seed` when one is given (counters
+    // cleared); returns that seed. Without one, the arrival world.
+    std::optional<uint64_t> choose_replay_world(std::optional<uint64_t> seed);
     static constexpr uint64_t STEPS_PER_RUN = 600;
 
     // A fresh world of the given seed and cleared counters.
@@ -43,6 +47,11 @@ public:
     const std::array<uint64_t, 13>& counters() const { return _object_counter; }
     // The score of the given counters under this build's weights.
     static float score(const std::array<uint64_t, 13>& counters, float start = 0.0f);
+
+    // The fitness as stored, without evaluating, and set back as it was:
+    // for keeping a run between two generations.
+    float stored_fitness() const { return _fitness; }
+    void restore_fitness(float fitness) { _fitness = fitness; }
 
     // The network as JSON, every value eval_step uses, neuron states included.
     QJsonArray write_network() const;

@@ -316,9 +316,12 @@ TEST_F(AgentIndividual, ReplayRegeneratesFromOneSharedDrawWhenAsked)
 
     settings()._final_regenerate = true;
     i.prepare_replay();
+    EXPECT_EQ(settings()._randomness_source, before) << "the replay was set up already";
+    Individual j(straight_network());
+    j.prepare_replay();
     draws::Generator g = before;
     g();  // the high half of the 64-bit draw
-    EXPECT_TRUE(same_world(IndividualProbe::world(i), Flatland(static_cast<int>(g()))));
+    EXPECT_TRUE(same_world(IndividualProbe::world(j), Flatland(static_cast<int>(g()))));
     EXPECT_EQ(settings()._randomness_source, advanced(before, 2));
 }
 

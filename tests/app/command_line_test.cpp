@@ -149,7 +149,8 @@ TEST_F(CommandLine, OnlyTheFirstPositionalArgumentIsTheSettingsPath)
         std::filesystem::remove(default_log());
         const Outcome outcome = tarvok(args);
         ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
-        EXPECT_EQ(outcome.err, "");
+        // Without --log, where the log went is said at the end.
+        EXPECT_EQ(outcome.err, "tarvok: the log is in " + std::filesystem::canonical(default_log()).string() + "\n");
         EXPECT_EQ(outcome.out, reference().outcome.out);
         EXPECT_EQ(read_file(default_log()), reference().log);
     }

@@ -54,6 +54,54 @@ TEST(KeepAgent, SavedControllerReplaysIdenticallyAndSavesBackToTheSameBytes)
     EXPECT_EQ(read_file(dir / "again.json"), read_file(dir / "best.json"));
 }
 
+// With "final_regenerate" the run's replay world is drawn at random: the
+// saved controller names it, and its replay shows the run's replay again.
+TEST(KeepAgent, SavedControllerReplaysTheWorldItsRunShowed)
+{
+    TempDir dir;
+    write_file(dir / "run.json", agent_settings(true));
+    const Outcome evolved =
+        run({PROGRAM, {"run.json", "--headless", "--log", "run.log", "--save-best", "best.json"}, dir.path(), {}});
+    ASSERT_EQ(evolved.exit_status, 0) << evolved.err;
+    EXPECT_NE(read_file(dir / "best.json").find("\"world_seed\": \""), std::string::npos);
+    const Outcome replayed = run({PROGRAM, {"run.json", "--headless", "--replay", "best.json"}, dir.path(), {}});
+    ASSERT_EQ(replayed.exit_status, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, evolved.out.substr(evolved.out.find("Individual:")));
+}
+
+// --world-seed replays any controller on the world of its choice.
+TEST(KeepAgent, WorldSeedChoosesTheReplayWorld)
+{
+    TempDir dir;
+    write_file(dir / "run.json", agent_settings(false));
+    write_file(dir / "straight.json", straight_controller());
+    const auto replay = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"run.json", "--headless", "--replay", "straight.json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Outcome o = run({PROGRAM, args, dir.path(), {}});
+        EXPECT_EQ(o.exit_status, 0) << o.err;
+        return o.out.substr(o.out.find("Eaten:"));
+    };
+    // Going straight for 61 steps eats what one line of the world holds.
+    for (const uint64_t seed : {0, 5, 123456}) {
+        const Flatland world(static_cast<int>(seed));
+        const Coordinates c = world.getC();
+        uint64_t food = 0, poison = 0;
+        for (uint64_t k = 1; k <= SIZE; ++k) {
+            const bool vertical = c._o == UP || c._o == BOTTOM;
+            const int step = (c._o == UP || c._o == RIGHT) ? 1 : int(SIZE) - 1;
+            const size_t x = vertical ? c._x : (c._x + k * step) % SIZE;
+            const size_t y = vertical ? (c._y + k * step) % SIZE : c._y;
+            food += world.getPosition(y, x) == FOOD;
+            poison += world.getPosition(y, x) == POISSON;
+        }
+        EXPECT_EQ(replay({"--world-seed", std::to_string(seed)}),
+                  "Eaten: food: " + std::to_string(food) + " poisson: " + std::to_string(poison) + "\n")
+            << "seed " << seed;
+    }
+    EXPECT_EQ(replay({}), replay({"--world-seed", "0"})) << "the arrival world is world 0";
+}
+
 TEST(KeepAgent, AssessmentOfAnAgentThatAlwaysGoesStraight)
 {
     // Going straight for 60 steps on a 10 by 10 torus walks one line of ten

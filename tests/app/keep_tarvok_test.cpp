@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iomanip>
 #include <sstream>
@@ -73,6 +75,50 @@ TEST(KeepTracker, BlindBuildReadsTheTrackerControllerAndTheAgentDoesNot)
     EXPECT_EQ(agent.exit_status, 2);
 }
 
+// The counters a pad that never moves collects in 601 steps of the world of
+// `seed`, as the summary prints them.
+std::string still_collected(uint64_t seed)
+{
+    Tarvok_land land(seed);
+    uint64_t counters[13] = {};
+    for (int step = 0; step <= 600; ++step) {
+        const int result = land.step(RIGHT, 0);
+        if (result != NOTHING)
+            ++counters[result + 6];
+    }
+    const char* const labels[13] = {"-6: ", "-5: ", "-4: ", "-3: ", "-2: ", "-1: ", "partially fallen: ",
+                                    "+1: ", "+2: ", "+3: ", "+4: ", "+5: ", "+6: "};
+    std::string out = "Collected:\n";
+    for (int k = 0; k < 13; ++k)
+        out += labels[k] + std::to_string(counters[k]) + "\n";
+    return out;
+}
+
+// --world-seed replays on the world of its choice, and a controller saved
+// from such a run names that world, so its replay shows it again.
+TEST(KeepTracker, WorldSeedChoosesTheReplayWorldAndIsKept)
+{
+    TempDir dir;
+    write_file(dir / "still.json", still_controller());
+    write_file(dir / "run.json", tracker_settings({{"pull", "false"}}));
+    const auto replay = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args{"run.json", "--headless", "--replay", "still.json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Outcome o = run({PROGRAM, args, dir.path(), {}});
+        EXPECT_EQ(o.exit_status, 0) << o.err;
+        return o.out.substr(o.out.find("Collected:"));
+    };
+    EXPECT_EQ(replay({}), still_collected(0));
+    EXPECT_EQ(replay({"--world-seed", "77"}), still_collected(77));
+
+    const RunResult evolved = run_headless(PROGRAM, dir, tracker_settings(), "run",
+                                           {"--world-seed", "9", "--save-best", dir / "best.json"});
+    ASSERT_EQ(evolved.outcome.exit_status, 0) << evolved.outcome.err;
+    EXPECT_NE(read_file(dir / "best.json").find("\"world_seed\": \"9\""), std::string::npos);
+    const Outcome replayed = run({PROGRAM, {"run.json", "--headless", "--replay", "best.json"}, dir.path(), {}});
+    EXPECT_EQ(replayed.out, summary_of(evolved.outcome.out));
+}
+
 // What the assessment must report for a pad that never moves, worked out
 // from the unseen worlds themselves, scored with the weights for runs
 // without pulls.
@@ -136,6 +182,25 @@ TEST(KeepTracker, AssessmentOfAPadThatNeverMoves)
     EXPECT_EQ(outcome.out.find("Individual:"), 0u) << "the replay's summary comes first";
     // 42 objects per run of 600 steps.
     EXPECT_NE(report.find("Objects resolved: 126\n"), std::string::npos);
+}
+
+// A FIFO without a writer would block the reader forever, and /dev/zero
+// would fill memory: both are refused at once.
+TEST(KeepTracker, ControllerFilesMustBeRegularFiles)
+{
+    TempDir dir;
+    write_file(dir / "run.json", tracker_settings());
+    ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"fifo.json", "tarvok: fifo.json: cannot open file (a FIFO, not a regular file)\n"},
+        {"/dev/zero", "tarvok: /dev/zero: cannot open file (a character device, not a regular file)\n"},
+    };
+    for (const auto& [file, message] : cases) {
+        const Outcome o = run({PROGRAM, {"run.json", "--headless", "--replay", file}, dir.path(), {}});
+        EXPECT_EQ(o.exit_status, 2);
+        EXPECT_EQ(o.err, message);
+        EXPECT_EQ(o.out, "");
+    }
 }
 
 TEST(KeepTracker, BadControllerFilesAreRefusedAndNothingIsWrittenOver)

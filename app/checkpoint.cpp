@@ -1,0 +1,300 @@
+#include "checkpoint.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "atomic_file.h"
+#include "controller_json.h"
+#include "input_file.h"
+#include "settings.h"
+#include "task.h"
+
+namespace {
+
+constexpr int FORMAT = 1;
+// A population of millions takes gigabytes in memory, less on disk.
+constexpr uint64_t MAX_CHECKPOINT_BYTES = uint64_t(4) << 30;
+
+// Floats by their bits: exact, and infinity (a child never evaluated) too.
+QString bits(float value)
+{
+    uint32_t b;
+    std::memcpy(&b, &value, sizeof b);
+    return QString::number(b, 16).rightJustified(8, '0');
+}
+
+QJsonArray stats_json(const Stats& s)
+{
+    return {bits(s.max), bits(s.min), bits(s.average)};
+}
+
+QJsonArray individuals_json(const std::vector<std::unique_ptr<Individual>>& list)
+{
+    QJsonArray out;
+    for (const auto& individual : list) {
+        QJsonObject o;
+        o["fitness"] = bits(individual->stored_fitness());
+        o["network"] = individual->write_network();
+        out.append(o);
+    }
+    return out;
+}
+
+// FNV-1a over the file's content without its checksum: a damaged file does
+// not pass for a checkpoint.
+QString checksum(const QJsonObject& content)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (const char c : QJsonDocument(content).toJson(QJsonDocument::Compact)) {
+        hash ^= uint8_t(c);
+        hash *= 1099511628211ull;
+    }
+    return QString::number(hash, 16);
+}
+
+// Checked reading of the fields; `where` names the place for the message.
+class Reader {
+public:
+    explicit Reader(std::string path) : _path(std::move(path)) {}
+
+    [[noreturn]] void damaged(const std::string& what) const
+    {
+        throw CheckpointError(_path + ": damaged checkpoint (" + what + ")");
+    }
+    QJsonValue field(const QJsonObject& o, const char* key, const std::string& where) const
+    {
+        if (!o.contains(key))
+            damaged(where + ": missing \"" + key + "\"");
+        return o.value(key);
+    }
+    QJsonObject object(const QJsonValue& v, const std::string& where) const
+    {
+        if (!v.isObject())
+            damaged(where + " is not an object");
+        return v.toObject();
+    }
+    QJsonArray array(const QJsonValue& v, const std::string& where) const
+    {
+        if (!v.isArray())
+            damaged(where + " is not an array");
+        return v.toArray();
+    }
+    std::string text(const QJsonValue& v, const std::string& where) const
+    {
+        if (!v.isString())
+            damaged(where + " is not a text");
+        return v.toString().toStdString();
+    }
+    uint64_t whole(const QJsonValue& v, const std::string& where) const
+    {
+        const double d = v.toDouble(-1.0);
+        if (!v.isDouble() || d < 0 || d > 9007199254740992.0 || d != std::floor(d))
+            damaged(where + " is not a whole number");
+        return uint64_t(d);
+    }
+    double real(const QJsonValue& v, const std::string& where) const
+    {
+        if (!v.isDouble())
+            damaged(where + " is not a number");
+        return v.toDouble();
+    }
+    float from_bits(const QJsonValue& v, const std::string& where) const
+    {
+        bool ok = false;
+        const QString s = v.toString();
+        const uint32_t b = s.toUInt(&ok, 16);
+        if (!v.isString() || s.size() != 8 || !ok)
+            damaged(where + " is not a float's bits");
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    }
+    Stats stats(const QJsonValue& v, const std::string& where) const
+    {
+        const QJsonArray a = array(v, where);
+        if (a.size() != 3)
+            damaged(where + " does not hold three values");
+        return {from_bits(a[0], where), from_bits(a[1], where), from_bits(a[2], where)};
+    }
+    std::vector<std::unique_ptr<Individual>> individuals(const QJsonValue& v, const std::string& where) const
+    {
+        std::vector<std::unique_ptr<Individual>> out;
+        const QJsonArray a = array(v, where);
+        for (int i = 0; i < a.size(); ++i) {
+            const std::string at = where + "[" + std::to_string(i) + "]";
+            const QJsonObject o = object(a[i], at);
+            try {
+                const QJsonArray network = controller_json::array(o, "network", at);
+                out.push_back(Individual::read_network(network));
+            } catch (const ControllerError& e) {
+                damaged(e.what());
+            }
+            out.back()->restore_fitness(from_bits(field(o, "fitness", at), at + " fitness"));
+        }
+        return out;
+    }
+
+private:
+    std::string _path;
+};
+
+// The keys of the stop rule may differ: a run kept after 100 generations
+// may go on to 200, or until a fitness is reached.
+bool stop_rule_key(const std::string& key)
+{
+    return key == "evolution.stop_by_gen" || key == "evolution.stop.generations" || key == "evolution.stop.fitness";
+}
+
+// Every settings key with its effective value as JSON text.
+QJsonObject settings_json()
+{
+    QJsonObject out;
+    Settings::inst()->visit_keys([&](const char* key, const std::string& json) {
+        out[key] = QString::fromStdString(json);
+    });
+    return out;
+}
+
+}  // namespace
+
+std::string save_checkpoint(const std::string& path, const Evolution& evolution, const RunClock& clock)
+{
+    const Settings& settings = *Settings::inst();
+    const Population& p = evolution.population();
+
+    QJsonObject population;
+    population["generation"] = double(evolution.history().size());
+    population["evaluations"] = double(p.evaluations());
+    population["current"] = stats_json(p.current());
+    QJsonArray parents;
+    for (uint64_t i : p.parents())
+        parents.append(double(i));
+    population["parents"] = parents;
+    population["adults"] = individuals_json(p.adults());
+    population["children"] = individuals_json(p.children());
+
+    QJsonArray history;
+    for (size_t i = 0; i < evolution.history().size(); ++i) {
+        const GenerationRecord& r = evolution.history()[i];
+        history.append(QJsonArray{double(r.generation), bits(r.stats.max), bits(r.stats.min),
+                                  bits(r.stats.average), bits(r.sigma), double(r.evaluations),
+                                  i < clock.elapsed.size() ? clock.elapsed[i] : 0.0});
+    }
+
+    std::ostringstream generator;
+    generator << settings._randomness_source;
+
+    QJsonObject content;
+    content["program"] = PROGRAM_NAME;
+    content["kind"] = task::KIND;
+    content["version"] = PROJECT_VERSION;
+    content["format"] = FORMAT;
+    content["settings"] = settings_json();
+    content["generator"] = QString::fromStdString(generator.str());
+    content["completed_generations"] = double(settings._current_gen);
+    content["population"] = population;
+    content["statistics"] = QJsonObject{
+        {"best", stats_json(evolution.global_best())},
+        {"worst", stats_json(evolution.global_worst())},
+        {"sum", stats_json(evolution.global_sum())},
+    };
+    content["history"] = history;
+    content["checksum"] = checksum(content);
+    return write_whole_file(path, QJsonDocument(content).toJson(QJsonDocument::Compact).toStdString() + "\n");
+}
+
+Resumed load_checkpoint(const std::string& path)
+{
+    std::string bytes;
+    try {
+        bytes = read_input_file(path, MAX_CHECKPOINT_BYTES, "a checkpoint");
+    } catch (const InputFileError& e) {
+        throw CheckpointError(e.what());
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw CheckpointError(path + ": not a checkpoint (no JSON object)");
+    QJsonObject content = document.object();
+    const Reader r(path);
+
+    // Whose checkpoint it is comes first: a foreign file is not "damaged".
+    if (!content.value("program").isString() || !content.value("kind").isString())
+        throw CheckpointError(path + ": not a checkpoint (no \"program\")");
+    const std::string program = content.value("program").toString().toStdString();
+    const std::string version = content.value("version").toString().toStdString();
+    if (program != PROGRAM_NAME || version != PROJECT_VERSION)
+        throw CheckpointError(path + ": a checkpoint of " + program + " " + version + ", not of " + PROGRAM_NAME +
+                              " " + PROJECT_VERSION);
+    if (content.value("format").toInt(-1) != FORMAT)
+        throw CheckpointError(path + ": checkpoint format " +
+                              QString::number(content.value("format").toDouble()).toStdString() +
+                              " is not supported (this program reads format " + std::to_string(FORMAT) + ")");
+    const QJsonValue kept_sum = content.take("checksum");
+    if (!kept_sum.isString() || kept_sum.toString() != checksum(content))
+        r.damaged("its checksum does not match its content");
+
+    const QJsonObject kept_settings = r.object(r.field(content, "settings", "the file"), "\"settings\"");
+    Settings::inst()->visit_keys([&](const char* key, const std::string& json) {
+        const QString kept = kept_settings.value(key).toString();
+        if (!stop_rule_key(key) && kept.toStdString() != json)
+            throw CheckpointError(path + ": made with other settings: \"" + key + "\" is " +
+                                  (kept_settings.contains(key) ? kept.toStdString() : "absent") +
+                                  " in the checkpoint and " + (json.empty() ? "absent" : json) + " now");
+    });
+
+    Resumed resumed;
+    EvolutionState& state = resumed.state;
+    const QJsonObject population = r.object(r.field(content, "population", "the file"), "\"population\"");
+    state.population.generation = r.whole(r.field(population, "generation", "population"), "population generation");
+    state.population.evaluations =
+        r.whole(r.field(population, "evaluations", "population"), "population evaluations");
+    state.population.current = r.stats(r.field(population, "current", "population"), "population current");
+    for (const QJsonValue& v : r.array(r.field(population, "parents", "population"), "parents"))
+        state.population.parents.push_back(r.whole(v, "a parent"));
+    state.population.adults = r.individuals(r.field(population, "adults", "population"), "adults");
+    state.population.children = r.individuals(r.field(population, "children", "population"), "children");
+
+    const QJsonObject statistics = r.object(r.field(content, "statistics", "the file"), "\"statistics\"");
+    state.best = r.stats(r.field(statistics, "best", "statistics"), "statistics best");
+    state.worst = r.stats(r.field(statistics, "worst", "statistics"), "statistics worst");
+    state.sum = r.stats(r.field(statistics, "sum", "statistics"), "statistics sum");
+
+    for (const QJsonValue& v : r.array(r.field(content, "history", "the file"), "\"history\"")) {
+        const QJsonArray e = r.array(v, "a history entry");
+        if (e.size() != 7)
+            r.damaged("a history entry does not hold seven values");
+        GenerationRecord record;
+        record.generation = r.whole(e[0], "a generation");
+        record.stats = {r.from_bits(e[1], "max"), r.from_bits(e[2], "min"), r.from_bits(e[3], "average")};
+        record.sigma = r.from_bits(e[4], "sigma");
+        record.evaluations = r.whole(e[5], "evaluations");
+        state.history.push_back(record);
+        resumed.clock.elapsed.push_back(r.real(e[6], "elapsed"));
+    }
+
+    const uint64_t completed = r.whole(r.field(content, "completed_generations", "the file"), "completed generations");
+    const Settings& s = *Settings::inst();
+    const uint64_t adults_expected = s._individual_count;
+    if (completed != state.history.size() || state.population.generation != completed ||
+        state.population.adults.empty() || state.population.adults.size() > adults_expected ||
+        state.population.parents.size() != (completed ? s._parent_count : 0))
+        r.damaged("its counts do not agree with each other or with the settings");
+    for (uint64_t parent : state.population.parents)
+        if (parent >= state.population.adults.size())
+            r.damaged("a parent is not among the adults");
+
+    std::istringstream generator(r.text(r.field(content, "generator", "the file"), "\"generator\""));
+    draws::Generator restored;
+    if (!(generator >> restored))
+        r.damaged("the generator's state cannot be read");
+    Settings& settings = *Settings::inst();
+    settings._randomness_source = restored;
+    settings._current_gen = completed;
+    return resumed;
+}

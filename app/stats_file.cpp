@@ -1,0 +1,39 @@
+#include "stats_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+const char* const StatsFile::HEADER = "generation,max,min,mean,variance,best_so_far,evaluations,elapsed_seconds";
+
+StatsFile::StatsFile(const std::string& path)
+{
+    errno = 0;
+    _out.open(path, std::ios::out | std::ios::trunc);
+    if (!_out.is_open()) {
+        _error = errno ? std::strerror(errno) : "cannot open file";
+        return;
+    }
+    _out << HEADER << '\n' << std::flush;
+    check();
+}
+
+void StatsFile::write(const GenerationRecord& r, float best_so_far, double elapsed)
+{
+    if (!_error.empty())
+        return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
+    // The figures as the log file writes them, so the two agree.
+    _out << r.generation << ',' << double(r.stats.max) << ',' << double(r.stats.min) << ','
+         << double(r.stats.average) << ',' << double(r.sigma) << ',' << double(best_so_far) << ','
+         << r.evaluations << ',' << seconds << '\n'
+         << std::flush;
+    check();
+}
+
+void StatsFile::check()
+{
+    if (!_out && _error.empty())
+        _error = errno ? std::strerror(errno) : "write error";
+}

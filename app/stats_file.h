@@ -1,0 +1,32 @@
+#pragma once
+// The run's statistics as data: a CSV file with a header and one row per
+// generation, written and flushed as the run goes, readable as it is by
+// pandas, R and gnuplot.
+
+#include <fstream>
+#include <string>
+
+#include "stats.h"
+
+class StatsFile {
+public:
+    // Opens (truncates) the file and writes the header; a failure is kept
+    // in error().
+    explicit StatsFile(const std::string& path);
+
+    // One generation: its number, max, min, mean and variance as the log
+    // writes them, the best max so far, the evaluations so far and the
+    // seconds since the run began.
+    void write(const GenerationRecord& record, float best_so_far, double elapsed);
+
+    // Why the file could not be written in full; empty while it could.
+    const std::string& error() const { return _error; }
+
+    static const char* const HEADER;
+
+private:
+    void check();
+
+    std::ofstream _out;
+    std::string _error;
+};
