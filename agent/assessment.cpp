@@ -1,7 +1,32 @@
 #include "assessment.h"
 
-Assessment::Assessment(const Individual& controller, uint64_t n) : worlds(n)
+#include <sstream>
+
+#include "reference_rule.h"
+
+namespace {
+
+constexpr uint64_t STEPS = 60;
+
+// The greedy rule's run on the world of `seed`: food and poison eaten.
+std::pair<uint64_t, uint64_t> rule_run(uint64_t seed)
 {
+    Flatland world(static_cast<int>(seed));
+    uint64_t food = 0, poison = 0;
+    for (uint64_t step = 0; step < STEPS; ++step) {
+        const Position p = world.move_agent(greedy_move(world.getSurrounding()));
+        food += p == FOOD;
+        poison += p == POISSON;
+    }
+    return {food, poison};
+}
+
+}  // namespace
+
+Assessment::Assessment(const Individual& individual, uint64_t n, bool reference) : worlds(n)
+{
+    if (reference)
+        rule = Eaten{};
     for (uint64_t w = 0; w < n; ++w) {
         const uint64_t seed = FIRST_SEED + w;
         const Flatland world(static_cast<int>(seed));
@@ -10,21 +35,35 @@ Assessment::Assessment(const Individual& controller, uint64_t n) : worlds(n)
                 food_lying += world.getPosition(i, j) == FOOD;
                 poison_lying += world.getPosition(i, j) == POISSON;
             }
-        std::unique_ptr<Individual> run = controller.get_copy();
-        fitness_sum += run->run_world(seed);
-        food_eaten += run->food_eaten();
-        poison_eaten += run->poison_eaten();
+        std::unique_ptr<Individual> run = individual.get_copy();
+        controller.fitness_sum += run->run_world(seed);
+        controller.food += run->food_eaten();
+        controller.poison += run->poison_eaten();
+        if (rule) {
+            const auto [food, poison] = rule_run(seed);
+            rule->food += food;
+            rule->poison += poison;
+            // The fitness of one run, as evaluation computes it.
+            rule->fitness_sum += (static_cast<float>(poison) * -5.0f + static_cast<float>(food)) / float(STEPS);
+        }
     }
 }
 
 void Assessment::print(std::ostream& out) const
 {
     const double n = double(worlds);
+    const auto beside = [&](double value) {
+        std::ostringstream text;
+        if (rule)
+            text << " (reference rule: " << value << ")";
+        return text.str();
+    };
+    const Eaten r = rule.value_or(Eaten{});
     out << "Assessment on " << worlds << " unseen worlds (seeds " << FIRST_SEED << " to "
         << FIRST_SEED + worlds - 1 << "), 60 steps each:" << '\n'
-        << "Food eaten per run: " << double(food_eaten) / n << " of " << double(food_lying) / n << " lying"
-        << '\n'
-        << "Poison eaten per run: " << double(poison_eaten) / n << " of " << double(poison_lying) / n
-        << " lying" << '\n'
-        << "Mean fitness per run: " << fitness_sum / n << std::endl;
+        << "Food eaten per run: " << double(controller.food) / n << " of " << double(food_lying) / n << " lying"
+        << beside(double(r.food) / n) << '\n'
+        << "Poison eaten per run: " << double(controller.poison) / n << " of " << double(poison_lying) / n
+        << " lying" << beside(double(r.poison) / n) << '\n'
+        << "Mean fitness per run: " << controller.fitness_sum / n << beside(r.fitness_sum / n) << std::endl;
 }

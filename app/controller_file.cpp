@@ -38,6 +38,11 @@ LoadedController load_controller(const std::string& path)
     } catch (const InputFileError& e) {
         throw ControllerError(e.what());
     }
+    return controller_from_text(path, text);
+}
+
+LoadedController controller_from_text(const std::string& path, const std::string& text)
+{
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     if (error.error != QJsonParseError::NoError)

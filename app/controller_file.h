@@ -22,4 +22,6 @@ struct LoadedController {
 };
 // Reads a controller of this program's kind. Throws ControllerError.
 LoadedController load_controller(const std::string& path);
+// The same from the file's text; `path` names it in messages.
+LoadedController controller_from_text(const std::string& path, const std::string& text);
 

@@ -9,6 +9,7 @@
 
 #include "plot_file.h"
 #include "settings.h"
+#include "task.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                     "FILE");
     const QCommandLineOption assess("assess",
                                     "Measure the controller on N worlds it has never met and report it.", "N");
+    const QCommandLineOption reference("reference",
+                                       "With --assess, assess the hand-written reference rule on the same worlds "
+                                       "and print its figures beside the controller's (agent only).");
     const QCommandLineOption plot("plot", "Write a chart of fitness per generation to FILE (.png or .svg).",
                                   "FILE");
     const QCommandLineOption stats("stats",
@@ -100,7 +104,8 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                    "Read and check the settings (with every --set), print them as JSON with every "
                                    "value the run would use, and exit without running.");
     const QList<QCommandLineOption> listed{help,  version,    headless,         log,    quiet,      save_best,
-                                           replay, assess,    plot,             stats,  checkpoint, checkpoint_every,
+                                           replay, assess,    reference,        plot,   stats,      checkpoint,
+                                           checkpoint_every,
                                            resume, world_seed, set,             check};
     parser.addOptions(listed);
     for (const char* name : QT_VALUE_OPTIONS) {
@@ -179,6 +184,11 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     options.platform_chosen = parser.isSet("platform");
     if (parser.isSet(assess))
         options.assess = whole(assess, "worlds");
+    options.reference = parser.isSet(reference);
+    if (options.reference && !options.assess)
+        throw UsageError("--reference needs --assess N");
+    if (options.reference && !task::HAS_REFERENCE_RULE)
+        throw UsageError(std::string("--reference: ") + program + " has no reference rule");
     for (const auto& [name, value] :
          {std::pair{"log", &options.log_path}, std::pair{"save-best", &options.save_best},
           std::pair{"replay", &options.replay}, std::pair{"plot", &options.plot}, std::pair{"stats", &options.stats},

@@ -17,6 +17,7 @@ struct Options {
     std::string save_best;           // empty: not asked
     std::string replay;              // empty: evolve
     std::optional<uint64_t> assess;  // number of unseen worlds
+    bool reference = false;          // assess the task's reference rule too
     std::string plot;                // empty: not asked
     std::string stats;               // CSV of the run's statistics; empty: not asked
     std::string checkpoint;          // keeps the run's state; empty: not asked

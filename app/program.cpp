@@ -337,7 +337,7 @@ int program_main(int argc, char** argv)
         std::unique_ptr<Individual> assessed = options.assess ? best->get_copy() : nullptr;
         const int replay_status = replay(argc, argv, options, std::move(best), history);
         if (assessed)
-            Assessment(*assessed, *options.assess).print(std::cout);
+            Assessment(*assessed, *options.assess, options.reference).print(std::cout);
         if (log && !options.log_given)
             std::cerr << PROGRAM << ": the log is in " << absolute_path(options.log_path) << std::endl;
         return replay_status != 0 ? replay_status : status;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, when any is missing.
+# Installs the Debian packages the project needs, when any is missing;
+# further packages named on the command line too.
 set -euo pipefail
 
 packages=(g++ make cmake libboost-dev qtbase5-dev libqt5svg5-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,8 +18,9 @@ std::string share(uint64_t part, uint64_t whole)
 }
 }  // namespace
 
-Assessment::Assessment(const Individual& controller, uint64_t n) : worlds(n)
+Assessment::Assessment(const Individual& controller, uint64_t n, bool reference) : worlds(n)
 {
+    (void)reference;
     for (uint64_t w = 0; w < n; ++w) {
         std::unique_ptr<Individual> run = controller.get_copy();
         run->start_run(FIRST_SEED + w);

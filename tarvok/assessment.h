@@ -13,7 +13,8 @@ public:
     static constexpr uint64_t FIRST_SEED = 1000000;
 
     // Runs a fresh copy of the controller on each of `worlds` unseen worlds.
-    Assessment(const Individual& controller, uint64_t worlds);
+    // The tracker has no reference rule: `reference` must be false.
+    Assessment(const Individual& controller, uint64_t worlds, bool reference);
     void print(std::ostream& out) const;
 
     uint64_t worlds = 0;

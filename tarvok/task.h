@@ -10,4 +10,6 @@ constexpr bool READS_PULL = true;
 constexpr bool READS_FINAL_REGENERATE = false;
 // The replay prints its summary after this many steps plus one.
 constexpr uint64_t REPLAY_STEPS = 600;
+// Whether --reference can assess a hand-written rule beside a controller.
+constexpr bool HAS_REFERENCE_RULE = false;
 }  // namespace task

@@ -51,8 +51,10 @@ TEST_F(CommandLine, HelpListsEveryOptionAndRunsNothing)
             EXPECT_EQ(outcome.err, "");
             const std::string name = std::filesystem::path(program).filename().string();
             EXPECT_NE(outcome.out.find("Usage: " + name + " "), std::string::npos) << outcome.out;
-            for (const char* listed : {"--help", "--version", "--headless", "--log", "--quiet", "--save-best",
-                                       "--replay", "--assess", "--plot", "SETTINGS"})
+            for (const char* listed :
+                 {"--help", "--version", "--headless", "--log", "--quiet", "--save-best", "--replay", "--assess",
+                  "--reference", "--plot", "--stats", "--checkpoint", "--checkpoint-every", "--resume", "--world-seed",
+                  "--set", "--check", "SETTINGS"})
                 EXPECT_NE(outcome.out.find(listed), std::string::npos) << listed << " missing in\n" << outcome.out;
             EXPECT_EQ(outcome.out.find("Final results:"), std::string::npos);
             EXPECT_FALSE(file_exists(default_log()));
@@ -79,6 +81,13 @@ TEST_F(CommandLine, BadOptionsAreOneLineAndStatus2)
         {{"settings.json", "--bogus"}, "bogus"},
         {{"--frobnicate", "settings.json", "--headless"}, "frobnicate"},
         {{"settings.json", "--headless", "--log"}, "log"},
+        {{"settings.json", "--assess", "3", "--reference"}, "tarvok has no reference rule"},
+        {{"settings.json", "--checkpoint-every", "0", "--checkpoint", "c"}, "--checkpoint-every needs a whole number"},
+        {{"settings.json", "--checkpoint-every", "2"}, "--checkpoint-every needs --checkpoint"},
+        {{"settings.json", "--replay", "x.json", "--resume", "c"}, "--resume needs an evolution"},
+        {{"settings.json", "--replay", "x.json", "--stats", "s.csv"}, "--stats needs an evolution"},
+        {{"settings.json", "--world-seed", "-1"}, "--world-seed needs a whole number"},
+        {{"settings.json", "--stats", ""}, "--stats needs a file name"},
     };
     for (const auto& [args, named] : cases) {
         SCOPED_TRACE(args.front() + " ... " + args.back());

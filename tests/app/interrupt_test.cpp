@@ -119,11 +119,13 @@ TEST_P(InterruptTest, SecondSignalEndsTheProcessAtOnceWithStatus130)
 // already written stay in the log, complete.
 TEST_P(InterruptTest, TwoQuickSignalsKeepEveryRecordWritten)
 {
-    // Two adults and two children, each playing tens of millions of steps.
-    const std::string runs = GetParam().name == "agent" ? "100000" : "10000";
+    // One adult alone in the first generation, then twenty children beside
+    // it: the second generation takes twenty-one times as long as the first,
+    // seconds, so both signals surely fall into it.
+    const std::string runs = GetParam().name == "agent" ? "20000" : "2000";
     std::vector<std::string> args = arguments(dir / "run.log");
     for (const char* change :
-         {"population.size=2", "population.parent_count=2", "evolution.adult_sel_strat_settings.children_count=2",
+         {"population.size=1", "population.parent_count=1", "evolution.adult_sel_strat_settings.children_count=20",
           "evolution.adult_sel_strat_settings.adult_preserve_count=1"})
         args.insert(args.end(), {"--set", change});
     args.insert(args.end(), {"--set", "rep_per_gen=" + runs});

@@ -102,6 +102,47 @@ TEST(KeepAgent, WorldSeedChoosesTheReplayWorld)
     EXPECT_EQ(replay({}), replay({"--world-seed", "0"})) << "the arrival world is world 0";
 }
 
+// A linear controller that is the greedy rule: each output reads its own
+// cell (food 1, empty 0, poison -1), straight's bias 0.2 wins its ties and
+// left wins over right as the first of equals.
+std::string greedy_controller()
+{
+    const std::string input = R"([{"weights": [1], "bias": 0}, {"weights": [1], "bias": 0}, {"weights": [1], "bias": 0}])";
+    const std::string output =
+        R"([{"weights": [1, 0, 0], "bias": 0}, {"weights": [0, 1, 0], "bias": 0.2}, {"weights": [0, 0, 1], "bias": 0}])";
+    return R"({"program": "agent", "kind": "flatland", "format": 1, "network": [)" + input + ", " + output + "]}";
+}
+
+// --reference assesses the greedy rule on the same worlds: a controller that
+// is that rule gets exactly its figures, one that goes straight others.
+TEST(KeepAgent, ReferenceRuleIsAssessedBesideTheController)
+{
+    TempDir dir;
+    write_file(dir / "run.json", agent_settings(false));
+    write_file(dir / "greedy.json", greedy_controller());
+    write_file(dir / "straight.json", straight_controller());
+    const auto assess = [&](const std::string& file) {
+        const Outcome o = run({PROGRAM, {"run.json", "--headless", "--replay", file, "--assess", "50", "--reference"},
+                               dir.path(), {}});
+        EXPECT_EQ(o.exit_status, 0) << o.err;
+        return o.out.substr(o.out.find("Assessment on"));
+    };
+    const std::string greedy = assess("greedy.json");
+    for (const char* line : {"Food eaten per run: ", "Poison eaten per run: ", "Mean fitness per run: "}) {
+        const size_t at = greedy.find(line) + std::string(line).size();
+        const std::string figure = greedy.substr(at, greedy.find_first_of(" \n", at) - at);
+        const size_t end = greedy.find('\n', at);
+        EXPECT_NE(greedy.substr(at, end - at).find("(reference rule: " + figure + ")"), std::string::npos)
+            << greedy;
+    }
+    EXPECT_NE(assess("straight.json"), greedy);
+
+    const Outcome without = run({PROGRAM, {"run.json", "--headless", "--replay", "greedy.json", "--reference"},
+                                 dir.path(), {}});
+    EXPECT_EQ(without.exit_status, 2);
+    EXPECT_EQ(without.err, "agent: --reference needs --assess N\n");
+}
+
 TEST(KeepAgent, AssessmentOfAnAgentThatAlwaysGoesStraight)
 {
     // Going straight for 60 steps on a 10 by 10 torus walks one line of ten

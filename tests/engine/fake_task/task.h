@@ -11,4 +11,6 @@ constexpr const char* KIND = "fake";
 constexpr bool READS_PULL = true;
 constexpr bool READS_FINAL_REGENERATE = false;
 constexpr uint64_t REPLAY_STEPS = 0;
+// Whether --reference can assess a hand-written rule beside a controller.
+constexpr bool HAS_REFERENCE_RULE = false;
 }  // namespace task

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for
+# SECONDS (default 60) on its seed corpus. An input that finds a fault is
+# kept in tests/fuzz/found/TARGET/, where every test build replays it from
+# then on, and the script fails.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(settings_tarvok settings_agent controller_tarvok controller_agent)
+
+"$root/scripts/deps.sh" clang libclang-rt-14-dev
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
+  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+status=0
+for target in "${targets[@]}"; do
+  case $target in
+    settings_*) corpus=settings ;;
+    *) corpus=$target ;;
+  esac
+  found="$root/tests/fuzz/found/$target"
+  work=$(mktemp -d)
+  cp "$root/tests/fuzz/corpus/$corpus/"* "$work/"
+  echo "fuzzing $target for ${seconds}s"
+  if ! (cd "$work" && "$build/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+          -max_len=65536 -print_final_stats=1 "$work" >"$work/fuzz.txt" 2>&1); then
+    mkdir -p "$found"
+    for f in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+      [ -e "$f" ] && cp "$f" "$found/"
+    done
+    tail -n 40 "$work/fuzz.txt"
+    echo "fuzz_$target found a fault; the input is kept in $found" >&2
+    status=1
+  else
+    grep -E "stat::number_of_executed_units|cov:" "$work/fuzz.txt" | tail -n 2
+  fi
+  rm -rf "$work"
+done
+exit $status
