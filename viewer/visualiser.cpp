@@ -62,13 +62,15 @@ void Visualiser::set_paused(bool paused)
     if (paused == _paused)
         return;
     _paused = paused;
-    if (_paused)
+    if (_paused) {
         _timer.stop();
-    else
+        // The frame on screen shows the world before the last step; the
+        // still frame shows it as it is now, as the status line counts it.
+        update();
+    } else {
+        // The next step comes when the timer next expires.
         _timer.start(finished() ? ENDED_INTERVAL_MS : interval_for(_moves_per_sec));
-    // The frame on screen shows the world before the last step; a still
-    // frame shows it as it is now.
-    update();
+    }
     emit replay_changed();
 }
 
