@@ -60,11 +60,11 @@ private:
 
 // The chart is made in memory and written in one go: the file's own error
 // then tells what went wrong (libpng would print its own complaint).
-QByteArray png(const std::vector<GenerationRecord>& history)
+QByteArray png(const std::vector<GenerationRecord>& history, const QString& title)
 {
     QImage image(PLOT_SIZE, QImage::Format_RGB32);
     QPainter painter(&image);
-    paint_fitness_chart(painter, image.rect(), history);
+    paint_fitness_chart(painter, image.rect(), history, title);
     painter.end();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -74,7 +74,7 @@ QByteArray png(const std::vector<GenerationRecord>& history)
     return buffer.data();
 }
 
-QByteArray svg(const std::vector<GenerationRecord>& history)
+QByteArray svg(const std::vector<GenerationRecord>& history, const QString& title)
 {
     QBuffer buffer;
     QSvgGenerator generator;
@@ -82,22 +82,24 @@ QByteArray svg(const std::vector<GenerationRecord>& history)
     generator.setSize(PLOT_SIZE);
     generator.setResolution(96);  // so that viewers show it at its pixel size
     generator.setViewBox(QRect(QPoint(0, 0), PLOT_SIZE));
-    generator.setTitle("Fitness per generation");
+    generator.setTitle(title.isEmpty() ? "Fitness per generation" : "Fitness per generation: " + title);
     generator.setDescription(QString::fromStdString(fitness_table(history)));
     QPainter painter(&generator);
-    paint_fitness_chart(painter, QRect(QPoint(0, 0), PLOT_SIZE), history);
+    paint_fitness_chart(painter, QRect(QPoint(0, 0), PLOT_SIZE), history, title);
     painter.end();
     return buffer.data();
 }
 
 }  // namespace
 
-std::string write_plot(const std::string& path, const std::vector<GenerationRecord>& history)
+std::string write_plot(const std::string& path, const std::vector<GenerationRecord>& history,
+                       const std::string& title)
 {
     QByteArray content;
     {
         const FontProvider fonts;
-        content = has_ending(path, ".svg") ? svg(history) : png(history);
+        const QString name = QString::fromStdString(title);
+        content = has_ending(path, ".svg") ? svg(history, name) : png(history, name);
     }
     return write_whole_file(path, content.toStdString());
 }

@@ -22,11 +22,13 @@ inline bool plot_format_known(const std::string& path)
     return has_ending(path, ".png") || has_ending(path, ".svg");
 }
 
-// Writes the chart of `history` to `path`, with the data behind it stored in
+// Writes the chart of `history` to `path`, titled `title` (the run's name;
+// none when empty), with the data behind it stored in
 // the file: the SVG's description holds fitness_table(), the PNG's text
 // entry "Fitness" the same with the line breaks turned into blanks (PNG text
 // entries are written as one line). Works without
 // a display: when no Qt application exists, a short-lived one on the
 // offscreen platform provides the fonts. Returns why the file could not be
 // written, or an empty text.
-std::string write_plot(const std::string& path, const std::vector<GenerationRecord>& history);
+std::string write_plot(const std::string& path, const std::vector<GenerationRecord>& history,
+                       const std::string& title = "");

@@ -242,13 +242,23 @@ bool display_reachable(const Options& options)
     return options.platform_chosen;
 }
 
+// The run as the window and the chart name it: the program and its
+// settings file, and the controller file of a replay.
+std::string run_title(const Options& options)
+{
+    std::string title = std::string(PROGRAM) + " \u2014 " + options.settings_path;
+    if (!options.replay.empty())
+        title += ", controller " + options.replay;
+    return title;
+}
+
 // The chart of the run, when asked for; returns the exit status: 2 when the
 // file could not be written, which does not hold up the rest of the run.
 int plot(const Options& options, const std::vector<GenerationRecord>& history)
 {
     if (options.plot.empty())
         return 0;
-    const std::string why = write_plot(options.plot, history);
+    const std::string why = write_plot(options.plot, history, run_title(options));
     return why.empty() ? 0 : fail("cannot write plot file " + options.plot + ": " + why, 2);
 }
 
@@ -269,6 +279,7 @@ int replay(int& argc, char** argv, const Options& options, std::unique_ptr<Indiv
     }
     QApplication application(argc, argv);
     MainWindow window(best);
+    window.name_run(QString::fromStdString(run_title(options)));
     if (!history.empty())  // a replayed controller comes without a run
         window.show_fitness(history);
     window.show();

@@ -1,3 +1,5 @@
+// The fitness chart widget: the file charts' painting on a widget.
+
 #include "fitness_chart.h"
 
 #include <QPainter>
@@ -9,8 +11,14 @@ FitnessChart::FitnessChart(const std::vector<GenerationRecord>& history, QWidget
 {
 }
 
+void FitnessChart::set_title(const QString& title)
+{
+    _title = title;
+    update();
+}
+
 void FitnessChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paint_fitness_chart(painter, rect(), _history);
+    paint_fitness_chart(painter, rect(), _history, _title);
 }

@@ -1,12 +1,17 @@
+// The fitness chart: axes, legend, title and the three series.
+
 #include "fitness_plot.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRect>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
+
+#include "fitness_scale.h"
 
 namespace {
 
@@ -54,30 +59,12 @@ QString label(double value)
     return QString::number(value, 'g', 6);
 }
 
-// The fitness range of every finite value, widened outwards to whole tick
-// steps; a flat or empty range gets room around it.
-Range fitness_range(const std::vector<GenerationRecord>& history, int wanted, double& step)
+// The fitness range of the chart (fitness_scale), widened outwards to whole
+// tick steps.
+Range fitness_range(const FitnessScale& scale, int wanted, double& step)
 {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (const GenerationRecord& r : history)
-        for (const Series& s : SERIES) {
-            const double v = r.stats.*s.field;
-            if (std::isfinite(v)) {
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
-        }
-    if (!(low <= high)) {
-        low = 0.0;
-        high = 1.0;
-    } else if (low == high) {
-        const double room = low == 0.0 ? 1.0 : std::abs(low) * 0.1;
-        low -= room;
-        high += room;
-    }
-    step = tick_step({low, high}, wanted, std::numeric_limits<double>::min());
-    return {std::floor(low / step) * step, std::ceil(high / step) * step};
+    step = tick_step({scale.low, scale.high}, wanted, std::numeric_limits<double>::min());
+    return {std::floor(scale.low / step) * step, std::ceil(scale.high / step) * step};
 }
 
 Range generation_range(const std::vector<GenerationRecord>& history)
@@ -127,9 +114,32 @@ std::vector<std::vector<QPointF>> series_lines(const std::vector<GenerationRecor
     return lines;
 }
 
+// Names the lowest value below and the highest above the chart's range,
+// or nothing when every value lies within it.
+QString off_scale_note(const std::vector<GenerationRecord>& history, const Range& shown)
+{
+    double lowest = shown.low;
+    double highest = shown.high;
+    for (const GenerationRecord& r : history)
+        for (const Series& s : SERIES) {
+            const double v = r.stats.*s.field;
+            if (std::isfinite(v)) {
+                lowest = std::min(lowest, v);
+                highest = std::max(highest, v);
+            }
+        }
+    QStringList parts;
+    if (lowest < shown.low)
+        parts << QString::fromUtf8("\u25BC off scale down to ") + label(lowest);
+    if (highest > shown.high)
+        parts << QString::fromUtf8("\u25B2 off scale up to ") + label(highest);
+    return parts.join(", ");
+}
+
 }  // namespace
 
-void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector<GenerationRecord>& history)
+void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector<GenerationRecord>& history,
+                         const QString& title)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -142,13 +152,31 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
     const double line_height = metrics.height();
     const double pad = line_height * 0.5;
     const double tick_length = line_height * 0.3;
+    const QPen axis_pen(QColor(60, 60, 60), 1);
+
+    // The run's name on a line of its own at the top, shortened in the
+    // middle when it does not fit.
+    double head = area.top() + pad;
+    if (!title.isEmpty()) {
+        QFont bold = font;
+        bold.setBold(true);
+        painter.setFont(bold);
+        const QFontMetricsF bold_metrics(bold, painter.device());
+        const double width = area.width() - 2 * pad;
+        painter.setPen(axis_pen);
+        painter.drawText(QRectF(area.left() + pad, head, width, line_height), Qt::AlignLeft | Qt::AlignVCenter,
+                         bold_metrics.elidedText(title, Qt::ElideMiddle, width));
+        painter.setFont(font);
+        head += line_height + pad / 2;
+    }
 
     // The vertical room decides how many fitness ticks fit; their labels then
     // decide the left margin.
-    const double top = area.top() + pad + line_height + pad;
+    const double top = head + line_height + pad;
     const double bottom = area.bottom() + 1 - (tick_length + line_height + pad + line_height + pad);
     double y_step = 1.0;
-    const Range fitness = fitness_range(history, std::max(2, int((bottom - top) / (line_height * 2.5))), y_step);
+    const FitnessScale scale = fitness_scale(history);
+    const Range fitness = fitness_range(scale, std::max(2, int((bottom - top) / (line_height * 2.5))), y_step);
     const std::vector<double> y_ticks = ticks(fitness, y_step);
     double label_width = 0.0;
     for (double v : y_ticks)
@@ -168,7 +196,6 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
 
     // Grid, ticks and their labels.
     const QPen grid_pen(QColor(225, 225, 225), 1);
-    const QPen axis_pen(QColor(60, 60, 60), 1);
     for (double v : y_ticks) {
         const double y = to_y(v);
         painter.setPen(grid_pen);
@@ -192,9 +219,17 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
 
-    // Axis titles.
-    painter.drawText(QRectF(plot.left(), area.bottom() + 1 - pad - line_height, plot.width(), line_height),
-                     Qt::AlignCenter, "generation");
+    // Axis titles. Values off the scale are named on the left of the
+    // generation axis's title row, which then moves to the right.
+    const QRectF title_row(plot.left(), area.bottom() + 1 - pad - line_height, plot.width(), line_height);
+    const QString off_scale = off_scale_note(history, fitness);
+    painter.drawText(title_row, off_scale.isEmpty() ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter,
+                     "generation");
+    if (!off_scale.isEmpty()) {
+        const double room = plot.width() - metrics.horizontalAdvance("generation") - pad;
+        painter.drawText(QRectF(title_row.left(), title_row.top(), room, line_height), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(off_scale, Qt::ElideRight, room));
+    }
     painter.save();
     painter.translate(area.left() + pad + line_height / 2, plot.center().y());
     painter.rotate(-90);
@@ -208,7 +243,7 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
     for (const Series& s : SERIES)
         legend_width += swatch + pad / 2 + metrics.horizontalAdvance(s.name) + pad;
     double x = plot.right() - legend_width + pad;
-    const double legend_y = area.top() + pad + line_height / 2;
+    const double legend_y = head + line_height / 2;
     for (auto s = std::rbegin(SERIES); s != std::rend(SERIES); ++s) {
         painter.fillRect(QRectF(x, legend_y - 1.5, swatch, 3.0), s->color);
         x += swatch + pad / 2;
@@ -228,13 +263,16 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
         return;
     }
 
-    // The series.
+    // The series; a value off the scale leaves its line at the plot's edge
+    // and is marked there by a small triangle pointing its way.
     painter.setClipRect(plot.adjusted(-3, -3, 3, 3));
     const double width = std::max(2.0, line_height / 7);
+    std::vector<std::vector<std::vector<QPointF>>> lines;
     for (const Series& s : SERIES) {
+        lines.push_back(series_lines(history, s, int(plot.width())));
         painter.setPen(QPen(s.color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(s.color);
-        for (const std::vector<QPointF>& line : series_lines(history, s, int(plot.width()))) {
+        for (const std::vector<QPointF>& line : lines.back()) {
             QPolygonF points;
             for (const QPointF& p : line)
                 points << QPointF(to_x(p.x()), to_y(p.y()));
@@ -244,6 +282,26 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
                 painter.drawPolyline(points);
         }
     }
+    // The marks of the outermost series lie on top: the minimum's at the
+    // bottom edge, the maximum's at the top.
+    const double mark = width * 1.5;
+    painter.setPen(Qt::NoPen);
+    for (const bool below : {true, false})
+        for (std::size_t k = 0; k < std::size(SERIES); ++k) {
+            const std::size_t series = below ? std::size(SERIES) - 1 - k : k;
+            painter.setBrush(SERIES[series].color);
+            const double edge = below ? plot.bottom() : plot.top();
+            const double inward = below ? -2 * mark : 2 * mark;
+            for (const std::vector<QPointF>& line : lines[series])
+                for (const QPointF& p : line)
+                    if (below ? p.y() < fitness.low : p.y() > fitness.high) {
+                        const double x = to_x(p.x());
+                        QPolygonF triangle;
+                        triangle << QPointF(x - mark, edge + inward) << QPointF(x + mark, edge + inward)
+                                 << QPointF(x, edge);
+                        painter.drawPolygon(triangle);
+                    }
+        }
     painter.restore();
 }
 

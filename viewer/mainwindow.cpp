@@ -1,10 +1,36 @@
+// The replay window: form, status line, speed readout, keys and chart.
+
 #include "mainwindow.h"
 
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QStatusBar>
+
 #include "fitness_chart.h"
+#include "task.h"
 #include "ui_mainwindow.h"
 
+namespace {
+
+// The slider position that matches the replay widget's starting speed of
+// one move per second.
+constexpr int START_POSITION = 2;
+
+// The speed of a slider position in words. Position 0 asks for no speed,
+// which the replay widget turns into one move every 10 seconds.
+QString speed_text(int position)
+{
+    if (position <= 0)
+        return "1 move/10 s";
+    const double moves = position * 0.5;
+    return QString("%1 move%2/s").arg(moves).arg(moves == 1.0 ? "" : "s");
+}
+
+}  // namespace
+
 MainWindow::MainWindow(std::unique_ptr<Individual>& individual, QWidget* parent)
-    : QMainWindow(parent), ui(new Ui_MainWindow)
+    : QMainWindow(parent), ui(new Ui_MainWindow), _speed_position(START_POSITION)
 {
     ui->setupUi(this);
     // Only the replay area is white; the rest of the window keeps the style's
@@ -15,6 +41,57 @@ MainWindow::MainWindow(std::unique_ptr<Individual>& individual, QWidget* parent)
     ui->flatland->setAutoFillBackground(true);
     ui->flatland->setPalette(white);
     ui->flatland->show();
+
+    // The speed in effect, on the caption's row at its right end: the
+    // caption keeps its place in the form's layout, and the readout follows
+    // it there (see eventFilter).
+    _speed = new QLabel(ui->verticalLayoutWidget);
+    _speed->setObjectName("speed_readout");
+    _speed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _speed->setGeometry(ui->label->geometry());
+    ui->label->installEventFilter(this);
+    ui->moves_per_sec->setToolTip("Drag the handle to set the replay speed");
+    show_speed();
+
+    _status = new QLabel(statusBar());
+    _status->setObjectName("replay_status");
+    statusBar()->addWidget(_status, 1);
+    _keys = new QLabel(statusBar());
+    _keys->setObjectName("replay_keys");
+    statusBar()->addPermanentWidget(_keys);
+    connect(ui->flatland, &Visualiser::replay_changed, this, &MainWindow::show_replay_state);
+    show_replay_state();
+    add_keys();
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::add_keys()
+{
+    const auto add = [this](const char* name, QList<QKeySequence> keys, auto handler) {
+        auto* action = new QAction(name, this);
+        action->setObjectName(name);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    Visualiser* replay = ui->flatland;
+    add("pause", {Qt::Key_Space}, [replay] { replay->set_paused(!replay->paused()); });
+    add("step", {Qt::Key_Right}, [replay] { replay->step_once(); });
+    add("restart", {Qt::Key_R}, [replay] { replay->restart(); });
+    add("close", {Qt::Key_Escape, QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { close(); });
+}
+
+void MainWindow::name_run(const QString& title)
+{
+    _run_title = title;
+    setWindowTitle(title);
+    if (auto* chart = centralWidget()->findChild<FitnessChart*>("fitness_chart", Qt::FindDirectChildrenOnly))
+        chart->set_title(title);
 }
 
 void MainWindow::show_fitness(const std::vector<GenerationRecord>& history)
@@ -25,13 +102,39 @@ void MainWindow::show_fitness(const std::vector<GenerationRecord>& history)
     const QRect area = ui->flatland->geometry();
     auto* chart = new FitnessChart(history, centralWidget());
     chart->setObjectName("fitness_chart");
+    chart->set_title(_run_title);
     chart->setGeometry(column.left(), column.bottom() + 1 + GAP, column.width(), area.bottom() - column.bottom() - GAP);
     chart->show();
 }
 
-MainWindow::~MainWindow()
+// The speed readout lies over the caption, so it moves and resizes with it.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    delete ui;
+    if (watched == ui->label && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        _speed->setGeometry(ui->label->geometry());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The speed in effect, whatever the handle shows: keys, the wheel and clicks
+// on the groove move the handle without changing the speed.
+void MainWindow::show_speed()
+{
+    _speed->setText(speed_text(_speed_position));
+}
+
+void MainWindow::show_replay_state()
+{
+    const Visualiser& replay = *ui->flatland;
+    QString state;
+    if (replay.finished())
+        state = replay.paused() ? "Replay finished (paused)" : "Replay finished";
+    else
+        state = QString(replay.paused() ? "Paused at step %1 of %2" : "Step %1 of %2")
+                    .arg(replay.replay_step())
+                    .arg(task::REPLAY_STEPS);
+    _status->setText(state + " — " + replay.tally());
+    _keys->setText(QString(replay.paused() ? "Space resume" : "Space pause") +
+                   " · → step · R restart · Esc close");
 }
 
 // Only a drag of the handle changes the speed: keys, wheel and clicks on the
@@ -39,4 +142,6 @@ MainWindow::~MainWindow()
 void MainWindow::on_moves_per_sec_sliderMoved(int position)
 {
     ui->flatland->setMoves_per_sec(static_cast<float>(position * 0.5));
+    _speed_position = position;
+    show_speed();
 }

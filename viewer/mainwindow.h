@@ -1,14 +1,17 @@
 #pragma once
-// The replay window: the replay area under its grid of cell lines, and the
-// speed slider beside it.
+// The replay window: the replay area under its grid of cell lines, the speed
+// slider beside it, a status line with the replay's step and results, and
+// keys to pause, step, restart and close.
 
 #include <QMainWindow>
+#include <QString>
 #include <memory>
 #include <vector>
 
 #include "individual.h"
 #include "stats.h"
 
+class QLabel;
 class Ui_MainWindow;
 
 class MainWindow : public QMainWindow {
@@ -19,14 +22,32 @@ public:
     explicit MainWindow(std::unique_ptr<Individual>& individual, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Names the run (the program and its settings file) in the window title
+    // and in the fitness chart's title.
+    void name_run(const QString& title);
+
     // Shows the run's fitness chart in the free space below the speed
     // column, down to the bottom of the replay area; no object of the form
     // moves.
     void show_fitness(const std::vector<GenerationRecord>& history);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void on_moves_per_sec_sliderMoved(int position);
 
 private:
+    // The keys of the replay, as actions of the window (no menu shows them).
+    void add_keys();
+    void show_replay_state();
+    void show_speed();
+
     Ui_MainWindow* ui;
+    QString _run_title;
+    // The slider position whose speed the replay runs at: set by drags only.
+    int _speed_position;
+    QLabel* _speed;
+    QLabel* _status;
+    QLabel* _keys;
 };

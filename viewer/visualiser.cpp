@@ -1,3 +1,4 @@
+// The replay area: pace, steps, pause, restart and end of the replay.
 #include "visualiser.h"
 
 #include <QPainter>
@@ -37,13 +38,61 @@ Visualiser::~Visualiser() = default;
 void Visualiser::initiate(std::unique_ptr<Individual>& i)
 {
     _i = std::move(i);
-    if (_i)
-        _i->prepare_replay();
+    _start.reset();
+    if (!_i)
+        return;
+    _i->prepare_replay();
+    // A whole copy, world and neuron states included: a restart must not
+    // set the replay up again (the agent's fresh world would take new draws).
+    _start = std::make_unique<Individual>(*_i);
 }
 
 void Visualiser::setMoves_per_sec(float moves_per_sec)
 {
     _moves_per_sec = moves_per_sec;
+}
+
+bool Visualiser::finished() const
+{
+    return replay_step() > task::REPLAY_STEPS;
+}
+
+void Visualiser::set_paused(bool paused)
+{
+    if (paused == _paused)
+        return;
+    _paused = paused;
+    if (_paused) {
+        _timer.stop();
+        // The frame on screen shows the world before the last step; the
+        // still frame shows it as it is now, as the status line counts it.
+        update();
+    } else {
+        // The next step comes when the timer next expires.
+        _timer.start(finished() ? ENDED_INTERVAL_MS : interval_for(_moves_per_sec));
+    }
+    emit replay_changed();
+}
+
+void Visualiser::step_once()
+{
+    if (!_i)
+        return;
+    set_paused(true);
+    advance();
+    update();
+}
+
+void Visualiser::restart()
+{
+    if (!_start)
+        return;
+    _i = std::make_unique<Individual>(*_start);
+    _replay_start = _steps;
+    if (!_paused)
+        _timer.start(interval_for(_moves_per_sec));  // out of the ended state's long wait
+    update();
+    emit replay_changed();
 }
 
 void Visualiser::step()
@@ -52,19 +101,32 @@ void Visualiser::step()
     ++_steps;
 }
 
+void Visualiser::advance()
+{
+    step();
+    if (finished()) {
+        _timer.setInterval(ENDED_INTERVAL_MS);
+        _i->print();
+    }
+    emit replay_changed();
+}
+
 // Every paint is one tick of the replay, whatever asked for it: the frame
-// shows the world before this tick's step.
+// shows the world before this tick's step. A paused replay is the
+// exception: its paints only draw, so that exposures and resizes take no
+// steps.
 void Visualiser::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(Qt::black);
+    if (_paused) {
+        if (_i)
+            draw_world(p);
+        return;
+    }
     _timer.setInterval(interval_for(_moves_per_sec));
     if (!_i)
         return;  // nothing handed over yet: the background alone
     draw_world(p);
-    step();
-    if (_steps > task::REPLAY_STEPS) {
-        _timer.setInterval(ENDED_INTERVAL_MS);
-        _i->print();
-    }
+    advance();
 }

@@ -35,13 +35,14 @@ QStringList words(const QString& text)
     return text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
 }
 
-QString svg_description(const std::string& path)
+// The text of the SVG's first element of the given name ("desc", "title").
+QString svg_element(const std::string& path, const char* name = "desc")
 {
     QFile file(QString::fromStdString(path));
     file.open(QIODevice::ReadOnly);
     QXmlStreamReader xml(&file);
     while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("desc"))
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String(name))
             return xml.readElementText();
     return {};
 }
@@ -107,7 +108,10 @@ TEST_P(PlotTest, PngAndSvgChartTheLoggedGenerations)
     QSvgRenderer svg(QString::fromStdString(dir / "chart.SVG"));
     ASSERT_TRUE(svg.isValid());
     EXPECT_EQ(svg.viewBox().size(), png.size());
-    EXPECT_EQ(svg_description(dir / "chart.SVG").split('\n', Qt::SkipEmptyParts), table_of(records));
+    EXPECT_EQ(svg_element(dir / "chart.SVG").split('\n', Qt::SkipEmptyParts), table_of(records));
+    // The chart names the program and its settings file as given.
+    EXPECT_EQ(svg_element(dir / "chart.SVG", "title").toStdString(),
+              "Fitness per generation: " + GetParam().command + " \u2014 " + dir / "six.json");
     // Both formats show the same chart.
     QImage drawn(png.size(), QImage::Format_RGB32);
     drawn.fill(Qt::white);
