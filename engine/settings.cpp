@@ -49,20 +49,6 @@ std::string text(const T& value)
     return out.str();
 }
 
-// The shortest decimal text that reads back as the same float.
-std::string float_text(float value)
-{
-    for (int digits = 6; digits < 9; ++digits) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, double(value));
-        if (std::strtof(buffer, nullptr) == value)
-            return buffer;
-    }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.9g", double(value));
-    return buffer;
-}
-
 }  // namespace
 
 void refuse_setting(const std::string& filename, const char* key, const std::string& value,
@@ -146,6 +132,8 @@ void Settings::read(const SettingsReader& r)
     _seed = r.wrapping("seed");
     if (task::READS_FINAL_REGENERATE)
         _final_regenerate = r.flag("final_regenerate");
+    _task = TaskSettings();
+    _task.read(r);
 }
 
 void Settings::visit_keys(const KeyVisitor& visit) const
@@ -174,6 +162,7 @@ void Settings::visit_keys(const KeyVisitor& visit) const
     count("seed", _seed);
     if (task::READS_FINAL_REGENERATE)
         flag("final_regenerate", _final_regenerate);
+    _task.visit(visit, *this);
 }
 
 std::vector<std::string> Settings::known_keys()

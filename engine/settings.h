@@ -11,6 +11,8 @@
 
 #include "draws.h"
 #include "settings_document.h"
+#include "settings_reader.h"
+#include "task_settings.h"
 
 class SettingsReader;
 
@@ -64,7 +66,6 @@ public:
     // Every settings key this program knows, in reading order, with its
     // effective value as JSON text; the text is empty for a key that does
     // not apply (a hidden layer size without a hidden layer).
-    using KeyVisitor = std::function<void(const char* key, const std::string& json)>;
     void visit_keys(const KeyVisitor& visit) const;
     static std::vector<std::string> known_keys();
     // Opens (truncates) the log file; on failure returns the reason and every
@@ -97,6 +98,8 @@ public:
     std::string _log_error;  // why the log could not be written in full; empty while it could
     uint64_t _seed = 0;
     bool _final_regenerate = true;    // agent program
+    // The task's own optional keys, read after every key above.
+    TaskSettings _task;
 
 private:
     Settings() = default;

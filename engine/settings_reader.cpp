@@ -1,6 +1,8 @@
 #include "settings_reader.h"
 
 #include <boost/property_tree/ptree.hpp>
+#include <cstdio>
+#include <cstdlib>
 
 #include "settings.h"
 
@@ -71,4 +73,27 @@ float SettingsReader::real(const char* key) const
 bool SettingsReader::flag(const char* key) const
 {
     return convert<bool>(key, "expected true or false");
+}
+
+std::optional<float> SettingsReader::optional_real(const char* key) const
+{
+    return has(key) ? std::optional<float>(real(key)) : std::nullopt;
+}
+
+std::optional<bool> SettingsReader::optional_flag(const char* key) const
+{
+    return has(key) ? std::optional<bool>(flag(key)) : std::nullopt;
+}
+
+std::string float_text(float value)
+{
+    for (int digits = 6; digits < 9; ++digits) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, double(value));
+        if (std::strtof(buffer, nullptr) == value)
+            return buffer;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", double(value));
+    return buffer;
 }

@@ -5,8 +5,16 @@
 
 #include <boost/property_tree/ptree.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+// Visits settings keys with their effective values as JSON text; an empty
+// text for a key that does not apply.
+using KeyVisitor = std::function<void(const char* key, const std::string& json)>;
+
+// The shortest decimal text that reads back as the same float.
+std::string float_text(float value);
 
 class SettingsReader {
 public:
@@ -21,6 +29,10 @@ public:
     float real(const char* key) const;
     // "true", "false", "1" or "0".
     bool flag(const char* key) const;
+
+    // The optional forms: nothing when the key is absent.
+    std::optional<float> optional_real(const char* key) const;
+    std::optional<bool> optional_flag(const char* key) const;
 
     bool has(const char* key) const;
     // The value as written in the file, for messages.

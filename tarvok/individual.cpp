@@ -11,17 +11,12 @@ namespace {
 
 constexpr float NOT_EVALUATED = -std::numeric_limits<float>::infinity();
 
-// Score per counter entry, result -6 first.
-constexpr std::array<float, 13> PULL_WEIGHTS = {1, 1, -100, -100, -100, -100, 100, 1, 1, 1, 1, -500, -600};
-constexpr std::array<float, 13> PLAIN_WEIGHTS = {1, 1, -2, -2, -2, -2, -20, 5, 1, 1, 1, -10, -12};
-
-const std::array<float, 13>& score_weights()
+// The weights of this build for the current pull mode, with those the
+// settings give instead.
+std::array<float, 13> score_weights()
 {
-#ifdef PULL_AWARE_SCORING
-    if (Settings::inst()->_pull)
-        return PULL_WEIGHTS;
-#endif
-    return PLAIN_WEIGHTS;
+    const Settings& s = *Settings::inst();
+    return s._task.effective_weights(s._pull);
 }
 
 const char* const COUNTER_LABELS[13] = {"-6: ", "-5: ", "-4: ", "-3: ", "-2: ", "-1: ", "partially fallen: ",
@@ -75,7 +70,7 @@ int Individual::eval_step()
 
 float Individual::score(const std::array<uint64_t, 13>& counters, float start)
 {
-    const std::array<float, 13>& w = score_weights();
+    const std::array<float, 13> w = score_weights();
     float total = start;
     for (uint64_t k = 0; k < counters.size(); ++k)
         total = total + static_cast<float>(counters[k]) * w[k];

@@ -1,0 +1,54 @@
+#include "task_settings.h"
+
+#include "settings.h"
+
+namespace {
+
+// Score per counter entry, result -6 first.
+constexpr std::array<float, 13> PULL_WEIGHTS = {1, 1, -100, -100, -100, -100, 100, 1, 1, 1, 1, -500, -600};
+constexpr std::array<float, 13> PLAIN_WEIGHTS = {1, 1, -2, -2, -2, -2, -20, 5, 1, 1, 1, -10, -12};
+
+const char* const WEIGHT_KEYS[13] = {
+    "score.weights.-6", "score.weights.-5", "score.weights.-4",     "score.weights.-3", "score.weights.-2",
+    "score.weights.-1", "score.weights.partly", "score.weights.+1", "score.weights.+2", "score.weights.+3",
+    "score.weights.+4", "score.weights.+5", "score.weights.+6"};
+
+}  // namespace
+
+const char* TaskSettings::weight_key(uint64_t k)
+{
+    return WEIGHT_KEYS[k];
+}
+
+std::array<float, 13> TaskSettings::effective_weights(bool pull) const
+{
+#ifdef PULL_AWARE_SCORING
+    std::array<float, 13> w = pull ? PULL_WEIGHTS : PLAIN_WEIGHTS;
+#else
+    (void)pull;
+    std::array<float, 13> w = PLAIN_WEIGHTS;
+#endif
+    for (uint64_t k = 0; k < w.size(); ++k)
+        if (weights[k])
+            w[k] = *weights[k];
+    return w;
+}
+
+void TaskSettings::read(const SettingsReader& r)
+{
+    for (uint64_t k = 0; k < weights.size(); ++k)
+        weights[k] = r.optional_real(WEIGHT_KEYS[k]);
+    under_small = r.optional_real("score.under_small").value_or(0.0f);
+    over_big = r.optional_real("score.over_big").value_or(0.0f);
+    reset_state = r.optional_flag("evaluation.reset_state").value_or(false);
+}
+
+void TaskSettings::visit(const KeyVisitor& visit, const Settings& settings) const
+{
+    const std::array<float, 13> w = effective_weights(settings._pull);
+    for (uint64_t k = 0; k < w.size(); ++k)
+        visit(WEIGHT_KEYS[k], float_text(w[k]));
+    visit("score.under_small", float_text(under_small));
+    visit("score.over_big", float_text(over_big));
+    visit("evaluation.reset_state", reset_state ? "true" : "false");
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The tracker's own optional settings keys: how a run is scored and how a
+// run starts. Absent, a run is scored and started as the build specifies.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "settings_reader.h"
+
+class Settings;
+
+struct TaskSettings {
+    // "score.weights.-6" ... "score.weights.-1", "score.weights.partly",
+    // "score.weights.+1" ... "score.weights.+6": the weight of each result,
+    // in counter order; a result not given keeps the build's weight.
+    std::array<std::optional<float>, 13> weights;
+    // "score.under_small": added per step in which a small object (length 1
+    // to 4) lies wholly above the pad.
+    float under_small = 0.0f;
+    // "score.over_big": taken off per step in which a big object (length 5
+    // or 6) lies partly or wholly above the pad.
+    float over_big = 0.0f;
+    // "evaluation.reset_state": every neuron's state is set to 0 at the
+    // start of each run (and of each assessed world and of the replay).
+    bool reset_state = false;
+
+    void read(const SettingsReader& r);
+    void visit(const KeyVisitor& visit, const Settings& settings) const;
+
+    // The weights a run is scored with: the build's, with those given
+    // replacing theirs.
+    std::array<float, 13> effective_weights(bool pull) const;
+    bool shaping() const { return under_small != 0.0f || over_big != 0.0f; }
+
+    // The key of counter entry k.
+    static const char* weight_key(uint64_t k);
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The task's own optional settings keys: none.
+
+#include "settings_reader.h"
+
+class Settings;
+
+struct TaskSettings {
+    void read(const SettingsReader&) {}
+    void visit(const KeyVisitor&, const Settings&) const {}
+};
