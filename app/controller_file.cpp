@@ -4,6 +4,7 @@
 
 #include "atomic_file.h"
 #include "input_file.h"
+#include "json_text.h"
 #include "task.h"
 
 namespace {
@@ -43,6 +44,16 @@ LoadedController load_controller(const std::string& path)
 
 LoadedController controller_from_text(const std::string& path, const std::string& text)
 {
+    // A key given twice would be ambiguous (and Qt's reader mishandles a
+    // repeated key whose value is an array or object): such files are
+    // refused before Qt reads them.
+    try {
+        const std::vector<std::string> repeated = repeated_keys(parse_json_tree(path, text));
+        if (!repeated.empty())
+            throw ControllerError(path + ": key \"" + repeated.front() + "\" is given more than once");
+    } catch (const JsonTextError& e) {
+        throw ControllerError(path + ": not JSON: " + e.what());
+    }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
     if (error.error != QJsonParseError::NoError)

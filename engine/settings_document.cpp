@@ -1,70 +1,12 @@
 #include "settings_document.h"
 
-#include <boost/property_tree/json_parser.hpp>
 #include <algorithm>
-#include <map>
-#include <sstream>
 
 #include "input_file.h"
+#include "json_text.h"
 #include "settings.h"
 
-namespace pt = boost::property_tree;
-
 namespace {
-
-// The deepest nesting of objects and arrays in `text`, counting brackets
-// outside strings only; stops counting once past `limit`.
-unsigned nesting(const std::string& text, unsigned limit)
-{
-    unsigned depth = 0;
-    unsigned deepest = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit)
-                return deepest;
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-void collect_leaves(const pt::ptree& node, const std::string& prefix, std::vector<std::string>& out)
-{
-    for (const auto& [name, child] : node) {
-        const std::string key = prefix.empty() ? name : prefix + "." + name;
-        if (child.empty())
-            out.push_back(key);
-        else
-            collect_leaves(child, key, out);
-    }
-}
-
-void collect_repeats(const pt::ptree& node, const std::string& prefix, std::vector<std::string>& out)
-{
-    std::map<std::string, int> seen;
-    for (const auto& [name, child] : node) {
-        const std::string key = prefix.empty() ? name : prefix + "." + name;
-        // Array elements all have an empty name: they are no repeats.
-        if (!name.empty() && ++seen[name] == 2)
-            out.push_back(key);
-        collect_repeats(child, key, out);
-    }
-}
 
 size_t edit_distance(const std::string& a, const std::string& b)
 {
@@ -104,14 +46,10 @@ SettingsDocument::SettingsDocument(const std::string& filename)
 
 SettingsDocument::SettingsDocument(const std::string& filename, const std::string& text) : _filename(filename)
 {
-    if (nesting(text, MAX_SETTINGS_DEPTH) > MAX_SETTINGS_DEPTH)
-        throw ConfigError(filename + ": objects and arrays nested deeper than " +
-                          std::to_string(MAX_SETTINGS_DEPTH) + " levels");
-    std::istringstream in(text);
     try {
-        pt::read_json(in, _tree);
-    } catch (const pt::json_parser_error& e) {
-        throw ConfigError(filename + "(" + std::to_string(e.line()) + "): " + e.message());
+        _tree = parse_json_tree(filename, text);
+    } catch (const JsonTextError& e) {
+        throw ConfigError(e.what());
     }
 }
 
@@ -123,16 +61,12 @@ void SettingsDocument::apply(const std::vector<Override>& overrides)
 
 std::vector<std::string> SettingsDocument::leaf_keys() const
 {
-    std::vector<std::string> out;
-    collect_leaves(_tree, "", out);
-    return out;
+    return ::leaf_keys(_tree);
 }
 
 std::vector<std::string> SettingsDocument::repeated_keys() const
 {
-    std::vector<std::string> out;
-    collect_repeats(_tree, "", out);
-    return out;
+    return ::repeated_keys(_tree);
 }
 
 std::string nearest_key(const std::string& key, const std::vector<std::string>& known)

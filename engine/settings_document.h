@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "json_text.h"
+
 // Nesting deeper than this is refused before the JSON reader, which would
 // otherwise recurse until the stack runs out. Settings need three levels.
-constexpr unsigned MAX_SETTINGS_DEPTH = 200;
+constexpr unsigned MAX_SETTINGS_DEPTH = MAX_JSON_DEPTH;
 // A settings file is a few hundred bytes; anything near this is no settings
 // file.
 constexpr uint64_t MAX_SETTINGS_BYTES = 1 << 20;

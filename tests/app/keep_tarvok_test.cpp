@@ -220,6 +220,8 @@ TEST(KeepTracker, BadControllerFilesAreRefusedAndNothingIsWrittenOver)
     three_layers.replace(three_layers.rfind("]}"), 2, ", []]}");
     const Case cases[] = {
         {"not JSON", "{\"program\": ", "not JSON"},
+        {"repeated key", R"({"program": "tarvok", "kind": "tracker", "format": 1, "network": [], "network": []})",
+         "key \"network\" is given more than once"},
         {"agent's controller", R"({"program": "agent", "kind": "flatland", "format": 1, "network": []})",
          "a controller of agent"},
         {"no network", R"({"program": "tarvok", "kind": "tracker", "format": 1})", "missing field \"network\""},
