@@ -3,34 +3,21 @@
 #include <iostream>
 
 #include "draws.h"
+#include "notices.h"
 
 namespace {
 
 constexpr double FOOD_CHANCE = 1.0 / 3;
 constexpr double POISON_CHANCE = 1.0 / 3;  // of the cells that hold no food
 
-// One step in direction d: +1 or -1 (as +SIZE-1) on one axis, wrapping.
-size_t step_x(size_t x, Orientation d)
-{
-    if (d == RIGHT)
-        return (x + 1) % SIZE;
-    if (d == LEFT)
-        return (x + SIZE - 1) % SIZE;
-    return x;
-}
+// One step in each direction, UP to LEFT: +1 or -1 (as +SIZE-1) on one axis.
+constexpr size_t STEP_X[4] = {0, 1, 0, SIZE - 1};
+constexpr size_t STEP_Y[4] = {1, 0, SIZE - 1, 0};
 
-size_t step_y(size_t y, Orientation d)
+// A coordinate below twice the size, brought back onto the torus.
+size_t wrap(size_t v)
 {
-    if (d == UP)
-        return (y + 1) % SIZE;
-    if (d == BOTTOM)
-        return (y + SIZE - 1) % SIZE;
-    return y;
-}
-
-Orientation turned(Orientation o, uint64_t quarter_turns_right)
-{
-    return static_cast<Orientation>((o + quarter_turns_right) % 4);
+    return v >= SIZE ? v - SIZE : v;
 }
 
 }  // namespace
@@ -53,7 +40,7 @@ Flatland::Flatland(int seed)
 
 Position Flatland::neighbour(size_t x, size_t y, Orientation d) const
 {
-    return _f[step_y(y, d)][step_x(x, d)];
+    return _f[wrap(y + STEP_Y[d])][wrap(x + STEP_X[d])];
 }
 
 Surrounding Flatland::getSurrounding() const
@@ -71,10 +58,10 @@ Position Flatland::move_agent(const uint64_t& i)
 Position Flatland::move_in_direction(const Orientation& d)
 {
     if (d == turned(_c._o, 2))
-        std::cerr << "Incorrect movement" << d << _c._o << std::endl;
+        notices::out() << "Incorrect movement" << d << _c._o << std::endl;
     _c._o = d;
-    _c._x = step_x(_c._x, d);
-    _c._y = step_y(_c._y, d);
+    _c._x = wrap(_c._x + STEP_X[d]);
+    _c._y = wrap(_c._y + STEP_Y[d]);
     const Position eaten = _f[_c._y][_c._x];
     _f[_c._y][_c._x] = EMPTY;
     return eaten;

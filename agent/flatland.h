@@ -9,7 +9,8 @@
 
 constexpr size_t SIZE = 10;
 
-enum Position { POISSON = 0, EMPTY = 1, FOOD = 2 };
+// One byte a cell: a world is copied for every evaluation run.
+enum Position : uint8_t { POISSON = 0, EMPTY = 1, FOOD = 2 };
 
 // Clockwise, so that a right turn adds one.
 enum Orientation { UP = 0, RIGHT = 1, BOTTOM = 2, LEFT = 3 };
@@ -46,6 +47,11 @@ public:
 private:
     // The content of the cell one step from (x, y) in direction d.
     Position neighbour(size_t x, size_t y, Orientation d) const;
+    // Direction o turned right by a number of quarter turns.
+    static Orientation turned(Orientation o, uint64_t quarter_turns_right)
+    {
+        return static_cast<Orientation>((o + quarter_turns_right) & 3);
+    }
 
     Grid _f;
     Coordinates _c;

@@ -5,6 +5,7 @@
 
 #include "controller_json.h"
 #include "settings.h"
+#include "world_cache.h"
 
 namespace {
 
@@ -12,6 +13,20 @@ constexpr uint64_t STEPS_PER_RUN = 60;
 constexpr uint64_t SENSES = 3;   // left, front, right
 constexpr uint64_t ACTIONS = 3;  // turn left, go straight, turn right
 constexpr float STRAIGHT_BIAS = 0.2f;  // goes straight when nothing is in sight
+
+// The world of a seed; its low 32 bits count.
+Flatland world_of(uint64_t seed)
+{
+    return Flatland(static_cast<int>(static_cast<uint32_t>(seed)));
+}
+
+// The worlds of the current generation's runs, in the seed modes whose
+// worlds are the same for every individual of a generation.
+World_cache<Flatland>& run_worlds()
+{
+    static World_cache<Flatland> worlds;
+    return worlds;
+}
 
 }  // namespace
 
@@ -43,13 +58,26 @@ Individual::Individual() : _f(0)
 
 Individual::Individual(std::vector<Layer> ann) : _ann(std::move(ann)), _f(0) {}
 
+Individual::Scratch& Individual::scratch()
+{
+    static thread_local Scratch buffers;
+    return buffers;
+}
+
 Position Individual::eval_step()
 {
-    // Kept between steps, so that a step allocates nothing once they have
-    // grown to the widest layer.
-    static thread_local std::vector<float> values, outputs;
+    return step(scratch());
+}
+
+Position Individual::step(Scratch& buffers)
+{
+    std::vector<float>& values = buffers.values;
+    std::vector<float>& outputs = buffers.outputs;
     const Surrounding s = _f.getSurrounding();
-    values.assign({static_cast<float>(s._l - 1), static_cast<float>(s._f - 1), static_cast<float>(s._r - 1)});
+    values.resize(SENSES);
+    values[0] = static_cast<float>(s._l - 1);
+    values[1] = static_cast<float>(s._f - 1);
+    values[2] = static_cast<float>(s._r - 1);
     for (uint64_t l = 0; l < _ann.size(); ++l) {
         const std::vector<Neuron>& layer = _ann[l]._v;
         outputs.resize(layer.size());
@@ -76,7 +104,7 @@ float Individual::run_score() const
     return static_cast<float>(_poisson_counter) * -5.0f + static_cast<float>(_food_counter);
 }
 
-uint64_t Individual::world_seed(uint64_t run)
+uint64_t Individual::fresh_world_seed(uint64_t run)
 {
     Settings& s = *Settings::inst();
     if (s._seed == 0)
@@ -86,6 +114,23 @@ uint64_t Individual::world_seed(uint64_t run)
     return draws::full_u64(s._randomness_source) & 0xffffffffu;
 }
 
+uint64_t Individual::world_seed(uint64_t run) const
+{
+    return run < _world_seeds.size() ? _world_seeds[run] : fresh_world_seed(run);
+}
+
+void Individual::prepare_evaluation()
+{
+    const Settings& s = *Settings::inst();
+    _world_seeds.clear();
+    if (s._seed >= 10) {
+        for (uint64_t i = 0; i < s._rep_per_gen; ++i)
+            _world_seeds.push_back(static_cast<uint32_t>(fresh_world_seed(i)));
+        return;
+    }
+    run_worlds().prepare(s._rep_per_gen, fresh_world_seed, [](uint64_t seed) { return world_of(seed); });
+}
+
 void Individual::start_run(uint64_t seed)
 {
     _food_counter = 0;
@@ -93,16 +138,26 @@ void Individual::start_run(uint64_t seed)
     regenerate_flatland(seed);
 }
 
-void Individual::play(uint64_t seed)
+void Individual::play(const Flatland& world)
 {
-    start_run(seed);
-    for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
-        eval_step();
+    _food_counter = 0;
+    _poisson_counter = 0;
+    _f = world;
+    Scratch& buffers = scratch();
+    for (uint64_t count = 0; count < STEPS_PER_RUN; ++count)
+        step(buffers);
+}
+
+void Individual::play_run(uint64_t run)
+{
+    const uint64_t seed = world_seed(run);
+    const std::shared_ptr<const Flatland> prepared = run_worlds().find(run, seed);
+    play(prepared ? *prepared : world_of(seed));
 }
 
 float Individual::run_world(uint64_t seed)
 {
-    play(seed);
+    play(world_of(seed));
     return run_score() / static_cast<float>(STEPS_PER_RUN);
 }
 
@@ -110,20 +165,22 @@ float Individual::evaluate_fitness()
 {
     const Settings& s = *Settings::inst();
     if (s._rep_per_gen == 1) {
-        _fitness = run_world(world_seed(0));
-        return _fitness;
+        play_run(0);
+        _fitness = run_score() / static_cast<float>(STEPS_PER_RUN);
+    } else {
+        _fitness = 0.0f;
+        for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
+            play_run(i);
+            _fitness = run_score() + _fitness;
+        }
     }
-    _fitness = 0.0f;
-    for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
-        play(world_seed(i));
-        _fitness = run_score() + _fitness;
-    }
-    return _fitness / static_cast<float>(s._rep_per_gen);
+    _world_seeds.clear();
+    return s._rep_per_gen == 1 ? _fitness : _fitness / static_cast<float>(s._rep_per_gen);
 }
 
 void Individual::regenerate_flatland(uint64_t seed)
 {
-    _f = Flatland(static_cast<int>(static_cast<uint32_t>(seed)));
+    _f = world_of(seed);
 }
 
 void Individual::prepare_replay()

@@ -22,6 +22,11 @@ public:
     explicit Individual(std::vector<Layer> ann);
 
     float getFitness() const { return _fitness; }
+    // Draws the world seeds of this generation's runs when they come from
+    // the shared generator, else has the worlds at hand; called on one
+    // thread, in the order of evaluation, before individuals are evaluated
+    // on several.
+    void prepare_evaluation();
     // One run stores and returns its per-step score. Several runs store the
     // sum of their scores and return the mean, so the statistics see the
     // mean while selection works on the sum.
@@ -68,16 +73,29 @@ private:
 
     // One sense, decide and move step; returns what the agent ate.
     Position eval_step();
-    // A whole run on the world of the given seed, without scoring it.
-    void play(uint64_t seed);
+    // Layer outputs of a step, kept per thread between steps so that a step
+    // allocates nothing once they have grown to the widest layer.
+    struct Scratch {
+        std::vector<float> values, outputs;
+    };
+    static Scratch& scratch();
+    Position step(Scratch& s);
+    // A whole run on the given world, without scoring it.
+    void play(const Flatland& world);
+    // Run i of the current generation, on its prepared world when there is
+    // one.
+    void play_run(uint64_t run);
     // food - 5 * poison of the current counters.
     float run_score() const;
-    // The world seed of run i of the current generation.
-    static uint64_t world_seed(uint64_t run);
+    // The world seed of run i of the current generation: the prepared one,
+    // else worked out (or drawn) now.
+    uint64_t world_seed(uint64_t run) const;
+    static uint64_t fresh_world_seed(uint64_t run);
 
     float _fitness = 0.0f;
     std::vector<Layer> _ann;
     Flatland _f;
     uint64_t _food_counter = 0;
     uint64_t _poisson_counter = 0;
+    std::vector<uint32_t> _world_seeds;  // drawn by prepare_evaluation, used up by evaluate_fitness
 };
