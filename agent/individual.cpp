@@ -1,5 +1,6 @@
 #include "individual.h"
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -58,26 +59,19 @@ Individual::Individual() : _f(0)
 
 Individual::Individual(std::vector<Layer> ann) : _ann(std::move(ann)), _f(0) {}
 
-Individual::Scratch& Individual::scratch()
-{
-    static thread_local Scratch buffers;
-    return buffers;
-}
-
 Position Individual::eval_step()
 {
-    return step(scratch());
+    const Position p = _f.move_agent(choose(_f.getSurrounding()));
+    count(p);
+    return p;
 }
 
-Position Individual::step(Scratch& buffers)
+uint64_t Individual::choose(const Surrounding& s) const
 {
-    std::vector<float>& values = buffers.values;
-    std::vector<float>& outputs = buffers.outputs;
-    const Surrounding s = _f.getSurrounding();
-    values.resize(SENSES);
-    values[0] = static_cast<float>(s._l - 1);
-    values[1] = static_cast<float>(s._f - 1);
-    values[2] = static_cast<float>(s._r - 1);
+    // Kept between calls, so that a choice allocates nothing once they have
+    // grown to the widest layer.
+    static thread_local std::vector<float> values, outputs;
+    values.assign({static_cast<float>(s._l - 1), static_cast<float>(s._f - 1), static_cast<float>(s._r - 1)});
     for (uint64_t l = 0; l < _ann.size(); ++l) {
         const std::vector<Neuron>& layer = _ann[l]._v;
         outputs.resize(layer.size());
@@ -90,13 +84,23 @@ Position Individual::step(Scratch& buffers)
     for (uint64_t k = 1; k < values.size(); ++k)
         if (values[k] > values[index])
             index = k;
+    return index;
+}
 
-    const Position p = _f.move_agent(index);
-    if (p == FOOD)
-        ++_food_counter;
-    else if (p == POISSON)
-        ++_poisson_counter;
-    return p;
+uint64_t Individual::choose(const Surrounding& s, Turns& turns) const
+{
+    int8_t& turn = turns.known[(s._l * 3 + s._f) * 3 + s._r];
+    if (turn < 0)
+        turn = static_cast<int8_t>(choose(s));
+    return static_cast<uint64_t>(turn);
+}
+
+void Individual::count(Position p)
+{
+    // Without branches: what the agent enters changes from step to step, and
+    // a mispredicted branch would cost more than the rest of the step.
+    _food_counter += p == FOOD;
+    _poisson_counter += p == POISSON;
 }
 
 float Individual::run_score() const
@@ -138,39 +142,40 @@ void Individual::start_run(uint64_t seed)
     regenerate_flatland(seed);
 }
 
-void Individual::play(const Flatland& world)
+void Individual::play(const Flatland& world, Turns& turns)
 {
     _food_counter = 0;
     _poisson_counter = 0;
     _f = world;
-    Scratch& buffers = scratch();
-    for (uint64_t count = 0; count < STEPS_PER_RUN; ++count)
-        step(buffers);
+    _f.run(
+        STEPS_PER_RUN, [&](const Surrounding& s) { return choose(s, turns); }, [this](Position p) { count(p); });
 }
 
-void Individual::play_run(uint64_t run)
+void Individual::play_run(uint64_t run, Turns& turns)
 {
     const uint64_t seed = world_seed(run);
     const std::shared_ptr<const Flatland> prepared = run_worlds().find(run, seed);
-    play(prepared ? *prepared : world_of(seed));
+    play(prepared ? *prepared : world_of(seed), turns);
 }
 
 float Individual::run_world(uint64_t seed)
 {
-    play(world_of(seed));
+    Turns turns;
+    play(world_of(seed), turns);
     return run_score() / static_cast<float>(STEPS_PER_RUN);
 }
 
 float Individual::evaluate_fitness()
 {
     const Settings& s = *Settings::inst();
+    Turns turns;
     if (s._rep_per_gen == 1) {
-        play_run(0);
+        play_run(0, turns);
         _fitness = run_score() / static_cast<float>(STEPS_PER_RUN);
     } else {
         _fitness = 0.0f;
         for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
-            play_run(i);
+            play_run(i, turns);
             _fitness = run_score() + _fitness;
         }
     }

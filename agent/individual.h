@@ -4,6 +4,7 @@
 // the current run.
 
 #include <QJsonArray>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,18 +74,25 @@ private:
 
     // One sense, decide and move step; returns what the agent ate.
     Position eval_step();
-    // Layer outputs of a step, kept per thread between steps so that a step
-    // allocates nothing once they have grown to the widest layer.
-    struct Scratch {
-        std::vector<float> values, outputs;
+    // The turn the network chooses for what the agent senses: 0 left,
+    // 1 straight, 2 right.
+    uint64_t choose(const Surrounding& s) const;
+    // The network keeps no state and the agent senses one of 27 things
+    // (three cells of three contents), so an evaluation asks it at most 27
+    // different questions: each answer is worked out once and looked up
+    // afterwards.
+    struct Turns {
+        std::array<int8_t, 27> known;  // -1: not asked yet
+        Turns() { known.fill(-1); }
     };
-    static Scratch& scratch();
-    Position step(Scratch& s);
+    uint64_t choose(const Surrounding& s, Turns& turns) const;
+    // Counts what the agent ate.
+    void count(Position p);
     // A whole run on the given world, without scoring it.
-    void play(const Flatland& world);
+    void play(const Flatland& world, Turns& turns);
     // Run i of the current generation, on its prepared world when there is
     // one.
-    void play_run(uint64_t run);
+    void play_run(uint64_t run, Turns& turns);
     // food - 5 * poison of the current counters.
     float run_score() const;
     // The world seed of run i of the current generation: the prepared one,

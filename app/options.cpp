@@ -76,7 +76,11 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                     "Measure the controller on N worlds it has never met and report it.", "N");
     const QCommandLineOption plot("plot", "Write a chart of fitness per generation to FILE (.png or .svg).",
                                   "FILE");
-    const QList<QCommandLineOption> listed{help, version, headless, log, quiet, save_best, replay, assess, plot};
+    const QCommandLineOption jobs("jobs",
+                                  "Evaluate each generation on N threads (default: every core this process may use); "
+                                  "the results are the same for every N.",
+                                  "N");
+    const QList<QCommandLineOption> listed{help, version, headless, log, quiet, save_best, replay, assess, plot, jobs};
     parser.addOptions(listed);
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption o(name, "", "value");
@@ -122,6 +126,14 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
             throw UsageError("--assess needs a whole number of worlds above 0, got '" +
                              parser.value(assess).toStdString() + "'");
         options.assess = n;
+    }
+    if (parser.isSet(jobs)) {
+        bool ok = false;
+        const qulonglong n = parser.value(jobs).toULongLong(&ok);
+        if (!ok || n == 0)
+            throw UsageError("--jobs needs a whole number of threads above 0, got '" +
+                             parser.value(jobs).toStdString() + "'");
+        options.jobs = n;
     }
     for (const auto& [name, value] : {std::pair{"log", &options.log_path}, std::pair{"save-best", &options.save_best},
                                       std::pair{"replay", &options.replay}, std::pair{"plot", &options.plot}})

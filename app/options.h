@@ -15,6 +15,7 @@ struct Options {
     std::string replay;              // empty: evolve
     std::optional<uint64_t> assess;  // number of unseen worlds
     std::string plot;                // empty: not asked
+    uint64_t jobs = 0;               // threads of fitness testing; 0: every usable core
     bool platform_chosen = false;    // Qt's -platform was given
     // Set when --help or --version was answered; the program then ends.
     bool answered = false;

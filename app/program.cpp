@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "progress.h"
 #include "settings.h"
 #include "task.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -53,8 +55,10 @@ std::unique_ptr<Individual> evolve(const Options& options, std::vector<Generatio
     if (!why.empty())
         std::cerr << PROGRAM << ": cannot open log file " << options.log_path << ": " << why << std::endl;
 
+    const uint64_t jobs = options.jobs != 0 ? options.jobs : Worker_pool::usable_cores();
     try {
         Evolution evolution;
+        evolution.set_jobs(jobs);
         {
             Progress progress(!options.quiet && isatty(STDERR_FILENO),
                               settings._stop_by_gen ? settings._generations : 0);
@@ -81,6 +85,10 @@ std::unique_ptr<Individual> evolve(const Options& options, std::vector<Generatio
         fail("out of memory: the settings in " + options.settings_path + " ask for more memory than this machine has",
              2);
         throw Exit{2};
+    } catch (const std::system_error& e) {
+        // The system refused a thread for fitness testing.
+        settings._log.flush();
+        throw Exit{fail("cannot start " + std::to_string(jobs) + " threads (--jobs): " + e.what(), 2)};
     }
 }
 
