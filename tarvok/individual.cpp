@@ -55,14 +55,6 @@ float Individual::getFitness()
     return _fitness;
 }
 
-int Individual::eval_step()
-{
-    const int collected = _l.apply(decide(_l.get_above(), Settings::inst()->_pull));
-    if (collected != NOTHING)
-        ++_object_counter[collected + 6];
-    return collected;
-}
-
 inline Move Individual::decide(const Sensors& above, bool pull)
 {
     Neuron* hidden = _ann[0]._v.data();
@@ -77,6 +69,19 @@ inline Move Individual::decide(const Sensors& above, bool pull)
     const float ratio = (std::fabs(o0 - o1) * 4.0f) / std::fabs(o0 + o1);
     const uint64_t dist = ratio < 4.0f ? static_cast<uint64_t>(ratio) : 4;
     return Move{o0 > o1 ? LEFT : RIGHT, dist, pull && dist == 0};
+}
+
+inline int Individual::network_step(bool pull)
+{
+    const int collected = _l.apply(decide(_l.get_above(), pull));
+    if (collected != NOTHING)
+        ++_object_counter[collected + 6];
+    return collected;
+}
+
+int Individual::eval_step()
+{
+    return network_step(Settings::inst()->_pull);
 }
 
 float Individual::score(const std::array<uint64_t, 13>& counters, float start)
@@ -96,13 +101,11 @@ void Individual::start_run(uint64_t seed)
 
 void Individual::play(Tarvok_land world)
 {
-    std::array<uint64_t, 13> counts{};
-    const bool pull = Settings::inst()->_pull;
-    world.run(
-        STEPS_PER_RUN, [this, pull](const Sensors& above) { return decide(above, pull); },
-        [&counts](int result) { ++counts[result + 6]; });
     _l = std::move(world);
-    _object_counter = counts;
+    _object_counter.fill(0);
+    const bool pull = Settings::inst()->_pull;
+    for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
+        network_step(pull);
 }
 
 float Individual::run_world(uint64_t seed)

@@ -67,6 +67,8 @@ private:
     // The network's move for the sensor values, "pull" given. The network
     // has the fixed shape of two layers of two neurons.
     Move decide(const Sensors& above, bool pull);
+    // eval_step with "pull" given, for the loop of a run.
+    int network_step(bool pull);
     // A whole run on the given world, without scoring it.
     void play(Tarvok_land world);
 

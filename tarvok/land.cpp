@@ -36,15 +36,41 @@ draws::Generator& Tarvok_land::generator()
     return *_randomness;
 }
 
-Falling_object Tarvok_land::draw_new_object()
+void Tarvok_land::generate_new_object()
+{
+    if (_script && _made < _script->_next.size()) {
+        const Land_script::Object& next = _script->_next[_made];
+        _f.x = next.x;
+        _f.l = next.l;
+    } else {
+        draw_new_object();
+    }
+    _f.y = Y_SIZE - 1;
+    ++_made;
+}
+
+void Tarvok_land::draw_new_object()
 {
     draws::Generator& g = generator();
-    Falling_object f;
-    f.x = draw(g) % X_SIZE;
-    f.y = Y_SIZE - 1;
-    f.l = draw(g) % 6 + 1;
-    ++_made;
-    return f;
+    _f.x = draw(g) % X_SIZE;
+    _f.l = draw(g) % 6 + 1;
+}
+
+int Tarvok_land::resolve_falled_abject()
+{
+    const int length = static_cast<int>(_f.l);
+    bool caught = length <= 4;
+    bool partly = false;
+    for (uint64_t i = 0; i < _f.l; ++i) {
+        if (is_pad_below(wrap(_f.x + i)))
+            partly = true;
+        else
+            caught = false;
+    }
+    generate_new_object();
+    if (caught)
+        return length;
+    return partly ? 0 : -length;
 }
 
 Land_script::Land_script(uint64_t seed, uint64_t objects) : _seed(static_cast<uint32_t>(seed))
@@ -54,7 +80,7 @@ Land_script::Land_script(uint64_t seed, uint64_t objects) : _seed(static_cast<ui
     _first = {static_cast<uint8_t>(world._f.x), static_cast<uint8_t>(world._f.l)};
     _next.reserve(objects);
     for (uint64_t k = 0; k < objects; ++k) {
-        const Falling_object f = world.draw_new_object();
-        _next.push_back({static_cast<uint8_t>(f.x), static_cast<uint8_t>(f.l)});
+        world.generate_new_object();
+        _next.push_back({static_cast<uint8_t>(world._f.x), static_cast<uint8_t>(world._f.l)});
     }
 }

@@ -45,114 +45,61 @@ public:
     // from the script as long as it has them.
     explicit Tarvok_land(std::shared_ptr<const Land_script> script);
 
-    Sensors get_above() const { return sensors(_f, _x); }
+    // Set by branches on purpose: the sensors seldom change from one step
+    // to the next, so the processor guesses them right before the pad's
+    // move is known and starts the next step's network early. Computed
+    // without branches they would wait for the move, at the end of a step's
+    // longest chain.
+    Sensors get_above() const
+    {
+        Sensors above{};
+        for (uint64_t i = 0; i < above.size(); ++i)
+            if (is_object_above(wrap(_x + i)))
+                above[i] = 1.0f;
+        return above;
+    }
     // One time step with a pad move; returns the resolved object's result
     // (+L caught, 0 partly on the pad, -L missed) or NOTHING.
-    int step(const Direction& d, const uint64_t& dist) { return step_rule(_f, _x, d, dist); }
-    // One time step that drops the object at once onto the unmoved pad.
-    int pull() { return pull_rule(_f, _x); }
-    // One time step of the move, a pull or a step.
-    int apply(const Move& m) { return move_rule(_f, _x, m); }
-
-    // `steps` time steps, each with the move decide(sensors) returns;
-    // count(result) hears of every resolved object. The pad and the object
-    // are read and changed in every step, one step's result being the next
-    // one's start, so while the run lasts they are held in locals that the
-    // compiler can keep in registers.
-    template <typename Decide, typename Count>
-    void run(uint64_t steps, Decide&& decide, Count&& count)
+    int step(const Direction& d, const uint64_t& dist)
     {
-        Falling_object f = _f;
-        uint64_t x = _x;
-        for (uint64_t step = 0; step < steps; ++step) {
-            const int result = move_rule(f, x, decide(sensors(f, x)));
-            if (result != NOTHING)
-                count(result);
-        }
-        _f = f;
-        _x = x;
+        const uint64_t moved = d == LEFT ? _x + X_SIZE - dist : _x + dist;
+        _x = dist <= X_SIZE ? wrap(moved) : moved % X_SIZE;
+        int result = NOTHING;
+        if (_f.y == 0)
+            result = resolve_falled_abject();
+        _f.y -= 1;
+        return result;
     }
-
+    // One time step that drops the object at once onto the unmoved pad.
+    int pull()
+    {
+        _f.y = 0;
+        const int result = resolve_falled_abject();
+        _f.y -= 1;
+        return result;
+    }
+    // One time step of the move, a pull or a step.
+    int apply(const Move& m) { return m.pull ? pull() : step(m.direction, m.dist); }
     uint64_t getX() const { return _x; }
     Falling_object getF() const { return _f; }
 
 private:
     friend class Land_script;
 
-    // The rules of a time step, on an object f and a pad at column x that
-    // are either the world's own or a run's copies of them.
-    // A column number below twice the width, brought back onto the strip.
-    static constexpr uint64_t wrap(uint64_t x) { return x >= X_SIZE ? x - X_SIZE : x; }
-    // Column c is covered when its distance to the right of the object's
+    // Column x is covered when its distance to the right of the object's
     // first column, around the strip, is below the object's length.
-    static constexpr bool is_object_above(const Falling_object& f, uint64_t c) { return wrap(c + X_SIZE - f.x) < f.l; }
-    static constexpr bool is_pad_below(uint64_t x, uint64_t c) { return wrap(c + X_SIZE - x) < 5; }
-    static constexpr uint64_t MAX_LENGTH = 6;
-    using Sensor_rows = std::array<std::array<Sensors, MAX_LENGTH + 1>, X_SIZE>;
-    static constexpr Sensor_rows sensor_rows()
-    {
-        Sensor_rows rows{};
-        for (uint64_t d = 0; d < X_SIZE; ++d)
-            for (uint64_t l = 0; l <= MAX_LENGTH; ++l)
-                for (uint64_t i = 0; i < rows[d][l].size(); ++i)
-                    rows[d][l][i] = is_object_above(Falling_object{0, 0, l}, wrap(d + i)) ? 1.0f : 0.0f;
-        return rows;
-    }
-    // The sensors depend only on how far the pad starts to the right of the
-    // object, around the strip, and on the object's length: one row of a
-    // table for each. The step's longest chain runs from the pad's column
-    // to the sensors into the network; a row arrives in one load, where
-    // five comparisons written one by one would be read back as a vector.
-    static const Sensors& sensors(const Falling_object& f, uint64_t x)
-    {
-        static constexpr Sensor_rows ROWS = sensor_rows();
-        return ROWS[wrap(x + X_SIZE - f.x)][f.l];
-    }
-    int move_rule(Falling_object& f, uint64_t& x, const Move& m)
-    {
-        return m.pull ? pull_rule(f, x) : step_rule(f, x, m.direction, m.dist);
-    }
-    int step_rule(Falling_object& f, uint64_t& x, Direction d, uint64_t dist)
-    {
-        const uint64_t moved = d == LEFT ? x + X_SIZE - dist : x + dist;
-        x = dist <= X_SIZE ? wrap(moved) : moved % X_SIZE;
-        int result = NOTHING;
-        if (f.y == 0)
-            result = resolve_falled_abject(f, x);
-        f.y -= 1;
-        return result;
-    }
-    int pull_rule(Falling_object& f, uint64_t x)
-    {
-        f.y = 0;
-        const int result = resolve_falled_abject(f, x);
-        f.y -= 1;
-        return result;
-    }
-    // Judges the landed object against the pad at x and replaces it by the
-    // next one.
-    int resolve_falled_abject(Falling_object& f, uint64_t x)
-    {
-        const int length = static_cast<int>(f.l);
-        bool caught = length <= 4;
-        bool partly = false;
-        for (uint64_t i = 0; i < f.l; ++i) {
-            if (is_pad_below(x, wrap(f.x + i)))
-                partly = true;
-            else
-                caught = false;
-        }
-        f = generate_new_object();
-        if (caught)
-            return length;
-        return partly ? 0 : -length;
-    }
-    // The next object, at the top row: the script's while it has one.
-    Falling_object generate_new_object();
-    Falling_object draw_new_object();
+    bool is_object_above(const uint64_t& x) const { return wrap(x + X_SIZE - _f.x) < _f.l; }
+    bool is_pad_below(const uint64_t& x) const { return wrap(x + X_SIZE - _x) < 5; }
+    // Replaces the object by the next one, at the top row: the script's
+    // while it has one, else drawn.
+    void generate_new_object();
+    void draw_new_object();
+    int resolve_falled_abject();
     // The world's generator; a scripted world that has used up its script
     // makes it on demand, in the state the script left it in.
     draws::Generator& generator();
+    // A column number below twice the width, brought back onto the strip.
+    static uint64_t wrap(uint64_t x) { return x >= X_SIZE ? x - X_SIZE : x; }
 
     Falling_object _f;
     uint64_t _x;
@@ -184,12 +131,3 @@ private:
     Object _first;
     std::vector<Object> _next;
 };
-
-inline Falling_object Tarvok_land::generate_new_object()
-{
-    if (_script && _made < _script->_next.size()) {
-        const Land_script::Object next = _script->_next[_made++];
-        return {next.x, Y_SIZE - 1, next.l};
-    }
-    return draw_new_object();
-}
