@@ -69,8 +69,13 @@ Position Individual::eval_step()
 uint64_t Individual::choose(const Surrounding& s) const
 {
     // Kept between calls, so that a choice allocates nothing once they have
-    // grown to the widest layer.
+    // grown to the widest layer; both grow at once, as they trade places.
     static thread_local std::vector<float> values, outputs;
+    uint64_t widest = SENSES;
+    for (const Layer& layer : _ann)
+        widest = std::max<uint64_t>(widest, layer._v.size());
+    values.reserve(widest);
+    outputs.reserve(widest);
     values.assign({static_cast<float>(s._l - 1), static_cast<float>(s._f - 1), static_cast<float>(s._r - 1)});
     for (uint64_t l = 0; l < _ann.size(); ++l) {
         const std::vector<Neuron>& layer = _ann[l]._v;

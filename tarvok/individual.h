@@ -61,6 +61,7 @@ private:
     friend class Visualiser;
     friend class HeadlessReplay;
     friend class Assessment;
+    friend class IndividualProbe;  // tests step the network one step at a time
 
     // One world step under the network's control; returns the step's result.
     int eval_step();

@@ -52,7 +52,7 @@ TEST_F(CommandLine, HelpListsEveryOptionAndRunsNothing)
             const std::string name = std::filesystem::path(program).filename().string();
             EXPECT_NE(outcome.out.find("Usage: " + name + " "), std::string::npos) << outcome.out;
             for (const char* listed : {"--help", "--version", "--headless", "--log", "--quiet", "--save-best",
-                                       "--replay", "--assess", "--plot", "SETTINGS"})
+                                       "--replay", "--assess", "--plot", "--jobs", "SETTINGS"})
                 EXPECT_NE(outcome.out.find(listed), std::string::npos) << listed << " missing in\n" << outcome.out;
             EXPECT_EQ(outcome.out.find("Final results:"), std::string::npos);
             EXPECT_FALSE(file_exists(default_log()));
@@ -79,6 +79,11 @@ TEST_F(CommandLine, BadOptionsAreOneLineAndStatus2)
         {{"settings.json", "--bogus"}, "bogus"},
         {{"--frobnicate", "settings.json", "--headless"}, "frobnicate"},
         {{"settings.json", "--headless", "--log"}, "log"},
+        {{"settings.json", "--jobs", "0"}, "--jobs needs a whole number of threads above 0, got '0'"},
+        {{"settings.json", "--jobs", "two"}, "got 'two'"},
+        {{"settings.json", "--jobs=-3"}, "got '-3'"},
+        {{"settings.json", "--jobs", "1.5"}, "got '1.5'"},
+        {{"settings.json", "--jobs"}, "jobs"},
     };
     for (const auto& [args, named] : cases) {
         SCOPED_TRACE(args.front() + " ... " + args.back());
