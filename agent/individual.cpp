@@ -286,9 +286,11 @@ uint64_t Individual::approximate_bytes()
     const uint64_t output_inputs = hidden != 0 ? hidden : SENSES;
     const wide neuron = sizeof(Neuron);
     const wide weight = sizeof(float);
+    // Random worlds: every individual keeps its drawn world seeds.
+    const wide seeds = s._seed >= 10 ? wide(s._rep_per_gen) * sizeof(uint32_t) : 0;
     const wide bytes = sizeof(Individual) + 3 * sizeof(Layer) + SENSES * (neuron + weight) +
                        wide(hidden) * (neuron + SENSES * weight) + ACTIONS * (neuron + wide(output_inputs) * weight) +
-                       64;
+                       seeds + 64;
     // The step's scratch vectors are short-lived and small beside the network.
     return bytes > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max() : uint64_t(bytes);
 }

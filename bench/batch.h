@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,15 @@ inline void evaluate_batch(std::vector<std::unique_ptr<Individual>>& batch, Work
         individual->prepare_evaluation();
     workers.run(batch.size(), [&](uint64_t k) { benchmark::DoNotOptimize(batch[k]->evaluate_fitness()); });
     ++Settings::inst()->_current_gen;
+}
+
+// Processor time this thread has used, in seconds; unlike the wall clock it
+// stands still while other work has the processor.
+inline double thread_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // Thread counts to measure: one, and every usable core when that is more.

@@ -63,26 +63,36 @@ void tracker_steps(benchmark::State& state)
 }
 BENCHMARK(tracker_steps)->Apply(bench::one_and_all_threads);
 
-// The same networks and worlds through the bare arithmetic of a step.
-void minimal_tracker_steps(benchmark::State& state)
+// The real evaluation and the bare arithmetic of a step in turn, on the same
+// networks and worlds, each timed on this thread's processor clock: taken
+// pair by pair, their ratio holds while the machine's speed drifts.
+void tracker_against_minimal(benchmark::State& state)
 {
     Settings::recreate();
-    std::vector<std::unique_ptr<Individual>> individuals = bench::random_individuals(BATCH);
-    std::vector<Minimal_tracker> batch;
-    for (const auto& individual : individuals)
-        batch.emplace_back(*individual);
-    uint64_t generation = 0;
+    Settings::inst()->_rep_per_gen = 1;
+    std::vector<std::unique_ptr<Individual>> batch = bench::random_individuals(BATCH);
+    std::vector<Minimal_tracker> minimal;
+    for (const auto& individual : batch)
+        minimal.emplace_back(*individual);
+    Worker_pool one_thread(1);
+    double real_seconds = 0.0, minimal_seconds = 0.0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const World_course course(generation++, STEPS);
-        state.ResumeTiming();
-        for (Minimal_tracker& network : batch)
+        const World_course course(Settings::inst()->_current_gen, STEPS);
+        const double start = bench::thread_seconds();
+        bench::evaluate_batch(batch, one_thread);
+        const double between = bench::thread_seconds();
+        for (Minimal_tracker& network : minimal)
             benchmark::DoNotOptimize(network.run(course, STEPS));
+        const double end = bench::thread_seconds();
+        real_seconds += between - start;
+        minimal_seconds += end - between;
     }
-    state.counters["steps_per_second"] =
-        benchmark::Counter(double(state.iterations() * BATCH * STEPS), benchmark::Counter::kIsRate);
+    const double steps = double(state.iterations() * BATCH * STEPS);
+    state.counters["steps_per_second"] = steps / real_seconds;
+    state.counters["minimal_steps_per_second"] = steps / minimal_seconds;
+    state.counters["of_minimal"] = minimal_seconds / real_seconds;
 }
-BENCHMARK(minimal_tracker_steps)->UseRealTime();
+BENCHMARK(tracker_against_minimal);
 
 // One whole generation of 200 adults and 200 children (adult selection 1,
 // tournament parent selection, one run each), after a first generation that
