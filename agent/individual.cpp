@@ -21,6 +21,13 @@ Flatland world_of(uint64_t seed)
     return Flatland(static_cast<int>(static_cast<uint32_t>(seed)));
 }
 
+// Every new individual starts on the world of seed 0; it is built once.
+const Flatland& world_of_seed_0()
+{
+    static const Flatland world = world_of(0);
+    return world;
+}
+
 // The worlds of the current generation's runs, in the seed modes whose
 // worlds are the same for every individual of a generation.
 World_cache<Flatland>& run_worlds()
@@ -31,7 +38,7 @@ World_cache<Flatland>& run_worlds()
 
 }  // namespace
 
-Individual::Individual() : _f(0)
+Individual::Individual() : _f(world_of_seed_0())
 {
     const Settings& s = *Settings::inst();
     Layer input;
@@ -57,7 +64,7 @@ Individual::Individual() : _f(0)
     _ann.push_back(std::move(output));
 }
 
-Individual::Individual(std::vector<Layer> ann) : _ann(std::move(ann)), _f(0) {}
+Individual::Individual(std::vector<Layer> ann) : _ann(std::move(ann)), _f(world_of_seed_0()) {}
 
 Position Individual::eval_step()
 {
@@ -165,22 +172,20 @@ void Individual::play_run(uint64_t run, Turns& turns)
 
 float Individual::run_world(uint64_t seed)
 {
-    Turns turns;
-    play(world_of(seed), turns);
+    play(world_of(seed), _turns);
     return run_score() / static_cast<float>(STEPS_PER_RUN);
 }
 
 float Individual::evaluate_fitness()
 {
     const Settings& s = *Settings::inst();
-    Turns turns;
     if (s._rep_per_gen == 1) {
-        play_run(0, turns);
+        play_run(0, _turns);
         _fitness = run_score() / static_cast<float>(STEPS_PER_RUN);
     } else {
         _fitness = 0.0f;
         for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
-            play_run(i, turns);
+            play_run(i, _turns);
             _fitness = run_score() + _fitness;
         }
     }
@@ -230,6 +235,7 @@ void Individual::mutate()
     // Separate statements: the index is drawn before the new value.
     const uint64_t k = draws::full_u64(g) % w.size();
     w[k] = draws::uniform_float(g, -1.0f, 1.0f);
+    _turns.forget();  // the network may now answer otherwise
 }
 
 QJsonArray Individual::write_network() const

@@ -78,12 +78,13 @@ private:
     // 1 straight, 2 right.
     uint64_t choose(const Surrounding& s) const;
     // The network keeps no state and the agent senses one of 27 things
-    // (three cells of three contents), so an evaluation asks it at most 27
-    // different questions: each answer is worked out once and looked up
-    // afterwards.
+    // (three cells of three contents), so the network is asked at most 27
+    // different questions until it mutates: each answer is worked out once
+    // and looked up afterwards.
     struct Turns {
         std::array<int8_t, 27> known;  // -1: not asked yet
-        Turns() { known.fill(-1); }
+        Turns() { forget(); }
+        void forget() { known.fill(-1); }
     };
     uint64_t choose(const Surrounding& s, Turns& turns) const;
     // Counts what the agent ate.
@@ -106,4 +107,5 @@ private:
     uint64_t _food_counter = 0;
     uint64_t _poisson_counter = 0;
     std::vector<uint32_t> _world_seeds;  // drawn by prepare_evaluation, used up by evaluate_fitness
+    Turns _turns;                        // of this network, for evaluation runs
 };

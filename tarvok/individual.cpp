@@ -25,6 +25,13 @@ const std::array<float, 13>& score_weights()
     return PLAIN_WEIGHTS;
 }
 
+// Every new individual starts on the world of seed 0; it is built once.
+const Tarvok_land& world_of_seed_0()
+{
+    static const Tarvok_land world(0);
+    return world;
+}
+
 // The scripts of the current generation's worlds; a run can use up at most
 // one object per step.
 World_cache<Land_script>& run_worlds()
@@ -38,7 +45,7 @@ const char* const COUNTER_LABELS[13] = {"-6: ", "-5: ", "-4: ", "-3: ", "-2: ", 
 
 }  // namespace
 
-Individual::Individual() : _fitness(0.0f), _l(0)
+Individual::Individual() : _fitness(0.0f), _l(world_of_seed_0())
 {
     Layer hidden{{Neuron(5), Neuron(5)}};
     Layer output{{Neuron(2), Neuron(2)}};
@@ -46,7 +53,10 @@ Individual::Individual() : _fitness(0.0f), _l(0)
     _ann.push_back(std::move(output));
 }
 
-Individual::Individual(std::vector<Layer> ann) : _fitness(NOT_EVALUATED), _ann(std::move(ann)), _l(0) {}
+Individual::Individual(std::vector<Layer> ann)
+    : _fitness(NOT_EVALUATED), _ann(std::move(ann)), _l(world_of_seed_0())
+{
+}
 
 float Individual::getFitness()
 {

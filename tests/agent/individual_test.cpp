@@ -299,9 +299,9 @@ TEST_F(AgentIndividual, WorldSeedsFollowTheSeedMode)
         }
 }
 
-// A run looks the network's turns up once they are known; stepped one by
-// one, as the replay does, the network is asked every time. Both must walk
-// the same path and eat the same.
+// A run looks the network's turns up once they are known, until it
+// mutates; stepped one by one, as the replay does, the network is asked
+// every time. Both must walk the same path and eat the same.
 TEST_F(AgentIndividual, RunsTakeTheTurnsTheNetworkChooses)
 {
     for (uint64_t hidden : {0, 1, 4}) {
@@ -318,6 +318,18 @@ TEST_F(AgentIndividual, RunsTakeTheTurnsTheNetworkChooses)
             EXPECT_TRUE(same_world(IndividualProbe::world(looked_up), IndividualProbe::world(*asked))) << what;
             EXPECT_EQ(looked_up.food_eaten(), asked->food_eaten()) << what;
             EXPECT_EQ(looked_up.poison_eaten(), asked->poison_eaten()) << what;
+
+            // A mutated network is asked again.
+            for (int m = 0; m < 20; ++m)
+                looked_up.mutate();
+            const std::unique_ptr<Individual> mutated = looked_up.get_copy();
+            looked_up.run_world(seed + 1);
+            mutated->start_run(seed + 1);
+            for (int step = 0; step < 60; ++step)
+                IndividualProbe::step(*mutated);
+            EXPECT_TRUE(same_world(IndividualProbe::world(looked_up), IndividualProbe::world(*mutated))) << what;
+            EXPECT_EQ(looked_up.food_eaten(), mutated->food_eaten()) << what;
+            EXPECT_EQ(looked_up.poison_eaten(), mutated->poison_eaten()) << what;
         }
     }
 }
