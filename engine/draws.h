@@ -34,10 +34,19 @@ float canonical_float(Generator& g);
 float uniform_float(Generator& g, float lo, float hi);
 
 // Two outputs x1, x2: (x1 + x2 * 2^32) * 2^-64 in double precision.
-double canonical_double(Generator& g);
+// Inline, as the next one: a world is built from over a hundred trials.
+inline double canonical_double(Generator& g)
+{
+    const double x1 = static_cast<double>(g());
+    const double x2 = static_cast<double>(g());
+    return (x1 + x2 * 4294967296.0) * 0x1p-64;
+}
 
 // True when canonical_double is below p.
-bool bernoulli(Generator& g, double p);
+inline bool bernoulli(Generator& g, double p)
+{
+    return canonical_double(g) < p;
+}
 
 // For i = 1 .. k-1, swap entry i with entry uniform_int(0, i).
 template <typename T>
