@@ -69,7 +69,10 @@ Individual::Individual(std::vector<Layer> ann) : _ann(std::move(ann)), _f(world_
 Position Individual::eval_step()
 {
     const Position p = _f.move_agent(choose(_f.getSurrounding()));
-    count(p);
+    if (p == FOOD)
+        ++_food_counter;
+    else if (p == POISSON)
+        ++_poisson_counter;
     return p;
 }
 
@@ -105,14 +108,6 @@ uint64_t Individual::choose(const Surrounding& s, Turns& turns) const
     if (turn < 0)
         turn = static_cast<int8_t>(choose(s));
     return static_cast<uint64_t>(turn);
-}
-
-void Individual::count(Position p)
-{
-    // Without branches: what the agent enters changes from step to step, and
-    // a mispredicted branch would cost more than the rest of the step.
-    _food_counter += p == FOOD;
-    _poisson_counter += p == POISSON;
 }
 
 float Individual::run_score() const
@@ -156,17 +151,28 @@ void Individual::start_run(uint64_t seed)
 
 void Individual::play(const Flatland& world, Turns& turns)
 {
-    _food_counter = 0;
-    _poisson_counter = 0;
-    _f = world;
-    _f.run(
-        STEPS_PER_RUN, [&](const Surrounding& s) { return choose(s, turns); }, [this](Position p) { count(p); });
+    // What a step changes stays in locals until the run ends: individuals
+    // evaluated on other threads may lie next to this one in memory.
+    Flatland here = world;
+    uint64_t food = 0, poison = 0;
+    here.run(
+        STEPS_PER_RUN, [&](const Surrounding& s) { return choose(s, turns); },
+        [&](Position p) {
+            // Counted without branches: what the agent enters changes from
+            // step to step, and a mispredicted branch would cost more than
+            // the rest of the step.
+            food += p == FOOD;
+            poison += p == POISSON;
+        });
+    _f = here;
+    _food_counter = food;
+    _poisson_counter = poison;
 }
 
 void Individual::play_run(uint64_t run, Turns& turns)
 {
     const uint64_t seed = world_seed(run);
-    const std::shared_ptr<const Flatland> prepared = run_worlds().find(run, seed);
+    const std::shared_ptr<const Flatland>& prepared = run_worlds().find(run, seed);
     play(prepared ? *prepared : world_of(seed), turns);
 }
 

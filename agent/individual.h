@@ -87,8 +87,6 @@ private:
         void forget() { known.fill(-1); }
     };
     uint64_t choose(const Surrounding& s, Turns& turns) const;
-    // Counts what the agent ate.
-    void count(Position p);
     // A whole run on the given world, without scoring it.
     void play(const Flatland& world, Turns& turns);
     // Run i of the current generation, on its prepared world when there is

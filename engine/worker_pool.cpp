@@ -3,6 +3,7 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sched.h>
 
 Worker_pool::Worker_pool(uint64_t jobs)
@@ -44,15 +45,14 @@ void Worker_pool::run(uint64_t count, const std::function<void(uint64_t)>& work)
     }
     std::unique_lock<std::mutex> held(_lock);
     _work = &work;
-    _count = count;
     _next = 0;
+    _end = count;
     _unfinished = count;
     _failure = nullptr;
     _items_ready.notify_all();
-    work_items(held);
+    work_items(held, true);
     _batch_done.wait(held, [this] { return _unfinished == 0; });
     _work = nullptr;
-    _count = 0;
     if (_failure) {
         std::exception_ptr failure = _failure;
         _failure = nullptr;
@@ -62,33 +62,61 @@ void Worker_pool::run(uint64_t count, const std::function<void(uint64_t)>& work)
 
 void Worker_pool::serve()
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> held(_lock);
     for (;;) {
-        _items_ready.wait(held, [this] { return _stopping || _next < _count; });
+        // Between batches the caller does the rest of a generation, often in
+        // less time than a sleeping thread takes to wake up. So look again
+        // for a short while, giving the processor away each time, and only
+        // then sleep.
+        const Clock::time_point until = Clock::now() + LOOK_BEFORE_SLEEPING;
+        while (!_stopping && _next >= _end && Clock::now() < until) {
+            held.unlock();
+            std::this_thread::yield();
+            held.lock();
+        }
+        _items_ready.wait(held, [this] { return _stopping || _next < _end; });
         if (_stopping)
             return;
-        work_items(held);
+        work_items(held, false);
     }
 }
 
-void Worker_pool::work_items(std::unique_lock<std::mutex>& held)
+void Worker_pool::work_items(std::unique_lock<std::mutex>& held, bool from_back)
 {
-    while (_next < _count) {
-        const uint64_t item = _next++;
+    while (_next < _end) {
+        // Runs of neighbouring items, shrinking as the batch runs out: few
+        // trips to the lock while there is much left, an even finish, and
+        // neighbours (often neighbours in memory too) on one thread.
+        const uint64_t taken = std::max<uint64_t>(1, (_end - _next) / (2 * jobs()));
+        uint64_t first = _next;
+        if (from_back) {
+            _end -= taken;
+            first = _end;
+        } else {
+            _next += taken;
+        }
         const std::function<void(uint64_t)>& work = *_work;
         held.unlock();
+        uint64_t failed_item = 0;
         std::exception_ptr failure;
-        try {
-            work(item);
-        } catch (...) {
-            failure = std::current_exception();
+        for (uint64_t item = first; item < first + taken; ++item) {
+            try {
+                work(item);
+            } catch (...) {
+                if (!failure) {
+                    failure = std::current_exception();
+                    failed_item = item;
+                }
+            }
         }
         held.lock();
-        if (failure && (!_failure || item < _failed_item)) {
+        if (failure && (!_failure || failed_item < _failed_item)) {
             _failure = failure;
-            _failed_item = item;
+            _failed_item = failed_item;
         }
-        if (--_unfinished == 0)
+        _unfinished -= taken;
+        if (_unfinished == 0)
             _batch_done.notify_all();
     }
 }

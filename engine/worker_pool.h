@@ -4,6 +4,7 @@
 // so one job starts no thread at all. Which thread takes which item varies
 // from run to run; callers keep results per item, so it never shows.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -27,7 +28,10 @@ public:
 
     // Calls work(i) once for every i below count, spread over the jobs, and
     // returns when every call has returned. When calls throw, the exception
-    // of the lowest i is rethrown here, after all calls have ended.
+    // of the lowest i is rethrown here, after all calls have ended. The
+    // calling thread works from the back of the batch, the other threads
+    // from the front: the last items are often the ones the caller has just
+    // made (a generation's new children), whose memory is in its own cache.
     void run(uint64_t count, const std::function<void(uint64_t)>& work);
 
     // Every processor this process may run on: the smaller of the machine's
@@ -35,19 +39,23 @@ public:
     static uint64_t usable_cores();
 
 private:
-    // A worker thread's life: wait for items, take them one at a time.
+    // How long an idle worker keeps looking for the next batch before it
+    // sleeps: about the rest of a small generation.
+    static constexpr std::chrono::microseconds LOOK_BEFORE_SLEEPING{200};
+
+    // A worker thread's life: wait for items, work them, wait again.
     void serve();
-    // Takes and works items until none is left; called with _lock held,
-    // returns with it held.
-    void work_items(std::unique_lock<std::mutex>& held);
+    // Takes and works runs of items, from the front or the back, until none
+    // is left; called with _lock held, returns with it held.
+    void work_items(std::unique_lock<std::mutex>& held, bool from_back);
     void stop();
 
     std::mutex _lock;
     std::condition_variable _items_ready;
     std::condition_variable _batch_done;
     const std::function<void(uint64_t)>* _work = nullptr;
-    uint64_t _count = 0;       // items of the current batch
-    uint64_t _next = 0;        // next item nobody has taken yet
+    uint64_t _next = 0;        // items _next .. _end - 1 are not taken yet
+    uint64_t _end = 0;
     uint64_t _unfinished = 0;  // items taken or waiting whose call has not returned
     uint64_t _failed_item = 0;
     std::exception_ptr _failure;  // of the lowest failed item so far

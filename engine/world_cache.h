@@ -38,12 +38,15 @@ public:
     }
 
     // The world of run i when it was made from this seed, else null. Only
-    // reads, so any number of threads may ask at once.
-    std::shared_ptr<const World> find(uint64_t run, uint64_t seed) const
+    // reads, so any number of threads may ask at once; the reference leaves
+    // the count of owners alone, which every thread would otherwise change
+    // in every run. It stays valid until the next prepare.
+    const std::shared_ptr<const World>& find(uint64_t run, uint64_t seed) const
     {
+        static const std::shared_ptr<const World> none;
         if (run < _entries.size() && _entries[run].seed == seed)
             return _entries[run].world;
-        return nullptr;
+        return none;
     }
 
 private:

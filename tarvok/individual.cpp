@@ -140,8 +140,8 @@ float Individual::evaluate_fitness()
     _fitness = 0.0f;
     for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
         const uint64_t seed = s._rep_per_gen * s._current_gen + i;
-        std::shared_ptr<const Land_script> script = run_worlds().find(i, seed);
-        play(script ? Tarvok_land(std::move(script)) : Tarvok_land(seed));
+        const std::shared_ptr<const Land_script>& script = run_worlds().find(i, seed);
+        play(script ? Tarvok_land(script) : Tarvok_land(seed));
         _fitness = score(_object_counter, _fitness);
     }
     return _fitness;
