@@ -3,7 +3,6 @@
 #include "worker_pool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <sched.h>
 
 Worker_pool::Worker_pool(uint64_t jobs)
@@ -62,19 +61,8 @@ void Worker_pool::run(uint64_t count, const std::function<void(uint64_t)>& work)
 
 void Worker_pool::serve()
 {
-    using Clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> held(_lock);
     for (;;) {
-        // Between batches the caller does the rest of a generation, often in
-        // less time than a sleeping thread takes to wake up. So look again
-        // for a short while, giving the processor away each time, and only
-        // then sleep.
-        const Clock::time_point until = Clock::now() + LOOK_BEFORE_SLEEPING;
-        while (!_stopping && _next >= _end && Clock::now() < until) {
-            held.unlock();
-            std::this_thread::yield();
-            held.lock();
-        }
         _items_ready.wait(held, [this] { return _stopping || _next < _end; });
         if (_stopping)
             return;

@@ -4,7 +4,6 @@
 // so one job starts no thread at all. Which thread takes which item varies
 // from run to run; callers keep results per item, so it never shows.
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -28,10 +27,11 @@ public:
 
     // Calls work(i) once for every i below count, spread over the jobs, and
     // returns when every call has returned. When calls throw, the exception
-    // of the lowest i is rethrown here, after all calls have ended. The
-    // calling thread works from the back of the batch, the other threads
-    // from the front: the last items are often the ones the caller has just
-    // made (a generation's new children), whose memory is in its own cache.
+    // of the lowest i is rethrown here, after all calls have ended (with one
+    // job, as in a plain loop, at the first failure). The calling thread
+    // works from the back of the batch, the other threads from the front:
+    // the last items are often the ones the caller has just made (a
+    // generation's new children), whose memory is in its own cache.
     void run(uint64_t count, const std::function<void(uint64_t)>& work);
 
     // Every processor this process may run on: the smaller of the machine's
@@ -39,10 +39,6 @@ public:
     static uint64_t usable_cores();
 
 private:
-    // How long an idle worker keeps looking for the next batch before it
-    // sleeps: about the rest of a small generation.
-    static constexpr std::chrono::microseconds LOOK_BEFORE_SLEEPING{200};
-
     // A worker thread's life: wait for items, work them, wait again.
     void serve();
     // Takes and works runs of items, from the front or the back, until none
