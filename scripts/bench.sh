@@ -54,7 +54,7 @@ generation_row() {  # LABEL CSV THREADS
   time=$(column "$2" "${3}/threads:$4" real_time)
   one=$(column "$2" "${3}/threads:1" real_time)
   awk -v label="$1" -v t="$time" -v one="$one" -v sps="$(column "$2" "${3}/threads:$4" steps_per_second)" '
-    BEGIN { note = sprintf("%.0f ms a generation", t / 1e6)
+    BEGIN { note = sprintf("%.1f ms a generation", t / 1e6)
             if (t != one) note = note sprintf(", %.2f x 1 thread", one / t)
             printf "%-56s %8.2f M  %s\n", label, sps / 1e6, note }'
 }
