@@ -1,10 +1,12 @@
 #include "individual.h"
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
 #include "controller_json.h"
 #include "settings.h"
+#include "world_cache.h"
 
 namespace {
 
@@ -13,9 +15,30 @@ constexpr uint64_t SENSES = 3;   // left, front, right
 constexpr uint64_t ACTIONS = 3;  // turn left, go straight, turn right
 constexpr float STRAIGHT_BIAS = 0.2f;  // goes straight when nothing is in sight
 
+// The world of a seed; its low 32 bits count.
+Flatland world_of(uint64_t seed)
+{
+    return Flatland(static_cast<int>(static_cast<uint32_t>(seed)));
+}
+
+// Every new individual starts on the world of seed 0; it is built once.
+const Flatland& world_of_seed_0()
+{
+    static const Flatland world = world_of(0);
+    return world;
+}
+
+// The worlds of the current generation's runs, in the seed modes whose
+// worlds are the same for every individual of a generation.
+World_cache<Flatland>& run_worlds()
+{
+    static World_cache<Flatland> worlds;
+    return worlds;
+}
+
 }  // namespace
 
-Individual::Individual() : _f(0)
+Individual::Individual() : _f(world_of_seed_0())
 {
     const Settings& s = *Settings::inst();
     Layer input;
@@ -41,14 +64,28 @@ Individual::Individual() : _f(0)
     _ann.push_back(std::move(output));
 }
 
-Individual::Individual(std::vector<Layer> ann) : _ann(std::move(ann)), _f(0) {}
+Individual::Individual(std::vector<Layer> ann) : _ann(std::move(ann)), _f(world_of_seed_0()) {}
 
 Position Individual::eval_step()
 {
-    // Kept between steps, so that a step allocates nothing once they have
-    // grown to the widest layer.
+    const Position p = _f.move_agent(choose(_f.getSurrounding()));
+    if (p == FOOD)
+        ++_food_counter;
+    else if (p == POISSON)
+        ++_poisson_counter;
+    return p;
+}
+
+uint64_t Individual::choose(const Surrounding& s) const
+{
+    // Kept between calls, so that a choice allocates nothing once they have
+    // grown to the widest layer; both grow at once, as they trade places.
     static thread_local std::vector<float> values, outputs;
-    const Surrounding s = _f.getSurrounding();
+    uint64_t widest = SENSES;
+    for (const Layer& layer : _ann)
+        widest = std::max<uint64_t>(widest, layer._v.size());
+    values.reserve(widest);
+    outputs.reserve(widest);
     values.assign({static_cast<float>(s._l - 1), static_cast<float>(s._f - 1), static_cast<float>(s._r - 1)});
     for (uint64_t l = 0; l < _ann.size(); ++l) {
         const std::vector<Neuron>& layer = _ann[l]._v;
@@ -62,13 +99,15 @@ Position Individual::eval_step()
     for (uint64_t k = 1; k < values.size(); ++k)
         if (values[k] > values[index])
             index = k;
+    return index;
+}
 
-    const Position p = _f.move_agent(index);
-    if (p == FOOD)
-        ++_food_counter;
-    else if (p == POISSON)
-        ++_poisson_counter;
-    return p;
+uint64_t Individual::choose(const Surrounding& s, Turns& turns) const
+{
+    int8_t& turn = turns.known[(s._l * 3 + s._f) * 3 + s._r];
+    if (turn < 0)
+        turn = static_cast<int8_t>(choose(s));
+    return static_cast<uint64_t>(turn);
 }
 
 float Individual::run_score() const
@@ -76,7 +115,7 @@ float Individual::run_score() const
     return static_cast<float>(_poisson_counter) * -5.0f + static_cast<float>(_food_counter);
 }
 
-uint64_t Individual::world_seed(uint64_t run)
+uint64_t Individual::fresh_world_seed(uint64_t run)
 {
     Settings& s = *Settings::inst();
     if (s._seed == 0)
@@ -86,6 +125,23 @@ uint64_t Individual::world_seed(uint64_t run)
     return draws::full_u64(s._randomness_source) & 0xffffffffu;
 }
 
+uint64_t Individual::world_seed(uint64_t run) const
+{
+    return run < _world_seeds.size() ? _world_seeds[run] : fresh_world_seed(run);
+}
+
+void Individual::prepare_evaluation()
+{
+    const Settings& s = *Settings::inst();
+    _world_seeds.clear();
+    if (s._seed >= 10) {
+        for (uint64_t i = 0; i < s._rep_per_gen; ++i)
+            _world_seeds.push_back(static_cast<uint32_t>(fresh_world_seed(i)));
+        return;
+    }
+    run_worlds().prepare(s._rep_per_gen, fresh_world_seed, [](uint64_t seed) { return world_of(seed); });
+}
+
 void Individual::start_run(uint64_t seed)
 {
     _food_counter = 0;
@@ -93,16 +149,36 @@ void Individual::start_run(uint64_t seed)
     regenerate_flatland(seed);
 }
 
-void Individual::play(uint64_t seed)
+void Individual::play(const Flatland& world, Turns& turns)
 {
-    start_run(seed);
-    for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
-        eval_step();
+    // What a step changes stays in locals until the run ends: individuals
+    // evaluated on other threads may lie next to this one in memory.
+    Flatland here = world;
+    uint64_t food = 0, poison = 0;
+    here.run(
+        STEPS_PER_RUN, [&](const Surrounding& s) { return choose(s, turns); },
+        [&](Position p) {
+            // Counted without branches: what the agent enters changes from
+            // step to step, and a mispredicted branch would cost more than
+            // the rest of the step.
+            food += p == FOOD;
+            poison += p == POISSON;
+        });
+    _f = here;
+    _food_counter = food;
+    _poisson_counter = poison;
+}
+
+void Individual::play_run(uint64_t run, Turns& turns)
+{
+    const uint64_t seed = world_seed(run);
+    const std::shared_ptr<const Flatland>& prepared = run_worlds().find(run, seed);
+    play(prepared ? *prepared : world_of(seed), turns);
 }
 
 float Individual::run_world(uint64_t seed)
 {
-    play(seed);
+    play(world_of(seed), _turns);
     return run_score() / static_cast<float>(STEPS_PER_RUN);
 }
 
@@ -110,20 +186,22 @@ float Individual::evaluate_fitness()
 {
     const Settings& s = *Settings::inst();
     if (s._rep_per_gen == 1) {
-        _fitness = run_world(world_seed(0));
-        return _fitness;
+        play_run(0, _turns);
+        _fitness = run_score() / static_cast<float>(STEPS_PER_RUN);
+    } else {
+        _fitness = 0.0f;
+        for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
+            play_run(i, _turns);
+            _fitness = run_score() + _fitness;
+        }
     }
-    _fitness = 0.0f;
-    for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
-        play(world_seed(i));
-        _fitness = run_score() + _fitness;
-    }
-    return _fitness / static_cast<float>(s._rep_per_gen);
+    _world_seeds.clear();
+    return s._rep_per_gen == 1 ? _fitness : _fitness / static_cast<float>(s._rep_per_gen);
 }
 
 void Individual::regenerate_flatland(uint64_t seed)
 {
-    _f = Flatland(static_cast<int>(static_cast<uint32_t>(seed)));
+    _f = world_of(seed);
 }
 
 void Individual::prepare_replay()
@@ -173,6 +251,7 @@ void Individual::mutate()
     // Separate statements: the index is drawn before the new value.
     const uint64_t k = draws::full_u64(g) % w.size();
     w[k] = draws::uniform_float(g, -1.0f, 1.0f);
+    _turns.forget();  // the network may now answer otherwise
 }
 
 QJsonArray Individual::write_network() const
@@ -229,9 +308,11 @@ uint64_t Individual::approximate_bytes()
     const uint64_t output_inputs = hidden != 0 ? hidden : SENSES;
     const wide neuron = sizeof(Neuron);
     const wide weight = sizeof(float);
+    // Random worlds: every individual keeps its drawn world seeds.
+    const wide seeds = s._seed >= 10 ? wide(s._rep_per_gen) * sizeof(uint32_t) : 0;
     const wide bytes = sizeof(Individual) + 3 * sizeof(Layer) + SENSES * (neuron + weight) +
                        wide(hidden) * (neuron + SENSES * weight) + ACTIONS * (neuron + wide(output_inputs) * weight) +
-                       64;
+                       seeds + 64;
     // The step's scratch vectors are short-lived and small beside the network.
     return bytes > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max() : uint64_t(bytes);
 }

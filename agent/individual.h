@@ -4,6 +4,7 @@
 // the current run.
 
 #include <QJsonArray>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,11 @@ public:
     explicit Individual(std::vector<Layer> ann);
 
     float getFitness() const { return _fitness; }
+    // Draws the world seeds of this generation's runs when they come from
+    // the shared generator, else has the worlds at hand; called on one
+    // thread, in the order of evaluation, before individuals are evaluated
+    // on several.
+    void prepare_evaluation();
     // One run stores and returns its per-step score. Several runs store the
     // sum of their scores and return the mean, so the statistics see the
     // mean while selection works on the sum.
@@ -78,17 +84,37 @@ private:
 
     // One sense, decide and move step; returns what the agent ate.
     Position eval_step();
-    // A whole run on the world of the given seed, without scoring it.
-    void play(uint64_t seed);
+    // The turn the network chooses for what the agent senses: 0 left,
+    // 1 straight, 2 right.
+    uint64_t choose(const Surrounding& s) const;
+    // The network keeps no state and the agent senses one of 27 things
+    // (three cells of three contents), so the network is asked at most 27
+    // different questions until it mutates: each answer is worked out once
+    // and looked up afterwards.
+    struct Turns {
+        std::array<int8_t, 27> known;  // -1: not asked yet
+        Turns() { forget(); }
+        void forget() { known.fill(-1); }
+    };
+    uint64_t choose(const Surrounding& s, Turns& turns) const;
+    // A whole run on the given world, without scoring it.
+    void play(const Flatland& world, Turns& turns);
+    // Run i of the current generation, on its prepared world when there is
+    // one.
+    void play_run(uint64_t run, Turns& turns);
     // food - 5 * poison of the current counters.
     float run_score() const;
-    // The world seed of run i of the current generation.
-    static uint64_t world_seed(uint64_t run);
+    // The world seed of run i of the current generation: the prepared one,
+    // else worked out (or drawn) now.
+    uint64_t world_seed(uint64_t run) const;
+    static uint64_t fresh_world_seed(uint64_t run);
 
     float _fitness = 0.0f;
     std::vector<Layer> _ann;
     Flatland _f;
     uint64_t _food_counter = 0;
     uint64_t _poisson_counter = 0;
+    std::vector<uint32_t> _world_seeds;  // drawn by prepare_evaluation, used up by evaluate_fitness
+    Turns _turns;                        // of this network, for evaluation runs
     bool _replay_chosen = false;
 };

@@ -103,10 +103,14 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     const QCommandLineOption check("check",
                                    "Read and check the settings (with every --set), print them as JSON with every "
                                    "value the run would use, and exit without running.");
-    const QList<QCommandLineOption> listed{help,  version,    headless,         log,    quiet,      save_best,
-                                           replay, assess,    reference,        plot,   stats,      checkpoint,
-                                           checkpoint_every,
-                                           resume, world_seed, set,             check};
+    const QCommandLineOption jobs("jobs",
+                                  "Evaluate each generation on N threads (default: every core this process may use); "
+                                  "the results are the same for every N.",
+                                  "N");
+    const QList<QCommandLineOption> listed{help,   version,   headless,   log,   quiet,
+                                           jobs,   save_best, replay,     assess, reference,
+                                           plot,   stats,     checkpoint, checkpoint_every,
+                                           resume, world_seed, set,       check};
     parser.addOptions(listed);
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption o(name, "", "value");
@@ -184,6 +188,8 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     options.platform_chosen = parser.isSet("platform");
     if (parser.isSet(assess))
         options.assess = whole(assess, "worlds");
+    if (parser.isSet(jobs))
+        options.jobs = whole(jobs, "threads");
     options.reference = parser.isSet(reference);
     if (options.reference && !options.assess)
         throw UsageError("--reference needs --assess N");

@@ -24,6 +24,7 @@ struct Options {
     uint64_t checkpoint_every = 1;   // generations between checkpoints
     std::string resume;              // continues the run kept here; empty: a new run
     std::optional<uint64_t> world_seed;  // replay on this world instead
+    uint64_t jobs = 0;               // threads of fitness testing; 0: every usable core
     bool platform_chosen = false;    // Qt's -platform was given
     // --set KEY=VALUE, in command-line order: VALUE replaces the file's value.
     std::vector<std::pair<std::string, std::string>> overrides;

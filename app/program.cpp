@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "settings.h"
 #include "stats_file.h"
 #include "task.h"
+#include "worker_pool.h"
 
 #include <chrono>
 #include <climits>
@@ -174,9 +176,11 @@ std::unique_ptr<Individual> evolve(const Options& options, LogFile& log, const I
                                    std::vector<GenerationRecord>& history, bool& outputs_failed)
 {
     Settings& settings = *Settings::inst();
+    const uint64_t jobs = options.jobs != 0 ? options.jobs : Worker_pool::usable_cores();
     try {
         RunClock clock;
         std::unique_ptr<Evolution> evolution = start_evolution(options, clock);
+        evolution->set_jobs(jobs);
         const double earlier = clock.elapsed.empty() ? 0.0 : clock.elapsed.back();
         const auto start = std::chrono::steady_clock::now();
 
@@ -229,6 +233,9 @@ std::unique_ptr<Individual> evolve(const Options& options, LogFile& log, const I
         throw Exit{fail("out of memory: the settings in " + options.settings_path +
                             " ask for more memory than this machine has",
                         2)};
+    } catch (const std::system_error& e) {
+        // The system refused a thread for fitness testing.
+        throw Exit{fail("cannot start " + std::to_string(jobs) + " threads (--jobs): " + e.what(), 2)};
     }
 }
 

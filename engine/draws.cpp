@@ -48,16 +48,5 @@ float uniform_float(Generator& g, float lo, float hi)
     return canonical_float(g) * (hi - lo) + lo;
 }
 
-double canonical_double(Generator& g)
-{
-    const double x1 = static_cast<double>(g());
-    const double x2 = static_cast<double>(g());
-    return (x1 + x2 * 4294967296.0) * 0x1p-64;
-}
-
-bool bernoulli(Generator& g, double p)
-{
-    return canonical_double(g) < p;
-}
 
 }  // namespace draws

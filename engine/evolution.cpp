@@ -5,6 +5,7 @@
 
 #include "report.h"
 #include "settings.h"
+#include "worker_pool.h"
 
 namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();
@@ -28,13 +29,18 @@ Evolution::Evolution(EvolutionState state)
 void Evolution::run(const Observer& observer)
 {
     Settings& s = *Settings::inst();
-    while (!stop_rule_met()) {
-        update_stats(_p.evaluate());
-        _history.push_back(_p.log());
-        ++s._current_gen;
-        if (observer && !observer(_history.back()))
-            break;
-    }
+    {
+        // No generation evaluates more individuals than this at once.
+        const uint64_t per_generation = s._individual_count + s._children_count;
+        Worker_pool workers(std::min(_jobs, std::max<uint64_t>(per_generation, 1)));
+        while (!stop_rule_met()) {
+            update_stats(_p.evaluate(&workers));
+            _history.push_back(_p.log());
+            ++s._current_gen;
+            if (observer && !observer(_history.back()))
+                break;
+        }
+    }  // the threads end with the generations
     finalize_stats();
     _p.print_final_fitness();
     print_fitnesses();

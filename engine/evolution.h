@@ -27,6 +27,9 @@ public:
     // nothing is drawn.
     explicit Evolution(EvolutionState state);
 
+    // Threads for fitness testing while the run lasts (default 1: none
+    // besides the caller's). The number never changes a result.
+    void set_jobs(uint64_t jobs) { _jobs = jobs; }
     void run(const Observer& observer = {});
     std::unique_ptr<Individual> getLeadingIndividual() const;
     // True when the generations run so far meet the stop rule: the configured
@@ -53,4 +56,5 @@ private:
     Stats _global_worst;
     Stats _global_average;
     std::vector<GenerationRecord> _history;
+    uint64_t _jobs = 1;
 };

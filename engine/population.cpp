@@ -4,8 +4,10 @@
 #include <iostream>
 #include <limits>
 
+#include "notices.h"
 #include "report.h"
 #include "settings.h"
+#include "worker_pool.h"
 
 Population::Population()
 {
@@ -27,10 +29,10 @@ Population::Population(PopulationState state)
 
 Population::~Population() = default;
 
-Stats Population::evaluate()
+Stats Population::evaluate(Worker_pool* workers)
 {
     ++_current_gen;
-    fitness_testing();
+    fitness_testing(workers);
     if (_current_gen != 1)
         adult_selection();
     parent_selection();
@@ -38,22 +40,72 @@ Stats Population::evaluate()
     return _current;
 }
 
-void Population::fitness_testing()
+void Population::fitness_testing(Worker_pool* workers)
 {
+    // Whatever an evaluation draws from the shared generator is drawn here,
+    // on this thread, in the order of evaluation: adults, then children.
+    for (auto& adult : _genome)
+        adult->prepare_evaluation();
+    for (auto& child : _children)
+        child->prepare_evaluation();
+    evaluate_all(workers);
+
     _current.max = -std::numeric_limits<float>::infinity();
     _current.average = 0.0f;
     float min = std::numeric_limits<float>::infinity();
     for (uint64_t i = 0; i < _genome.size(); ++i) {
-        const float f = _genome[i]->evaluate_fitness();
+        const float f = _results[i];
         _current.max = std::max(_current.max, f);
         min = i == 0 ? f : std::min(min, f);
         _current.average += f;
     }
     _current.min = min;
-    for (auto& child : _children)
-        child->evaluate_fitness();
     _evaluations += _genome.size() + _children.size();
     _current.average /= static_cast<float>(_genome.size());
+}
+
+Individual& Population::adult_or_child(uint64_t i) const
+{
+    return i < _genome.size() ? *_genome[i] : *_children[i - _genome.size()];
+}
+
+void Population::evaluate_all(Worker_pool* workers)
+{
+    const uint64_t count = _genome.size() + _children.size();
+    _results.resize(count);
+    if (!workers || workers->jobs() == 1) {
+        for (uint64_t i = 0; i < count; ++i)
+            _results[i] = adult_or_child(i).evaluate_fitness();
+        return;
+    }
+
+    // Each individual's notices are kept apart and written afterwards in
+    // individual order, as one thread would have written them.
+    _notices.assign(count, std::string());
+    const auto write_notices = [this](uint64_t end) {
+        for (uint64_t i = 0; i < end; ++i)
+            if (!_notices[i].empty())
+                std::cerr << _notices[i] << std::flush;
+    };
+    std::vector<char> failed(count, 0);
+    try {
+        workers->run(count, [&](uint64_t i) {
+            const Notice_buffer buffer;
+            try {
+                _results[i] = adult_or_child(i).evaluate_fitness();
+            } catch (...) {
+                failed[i] = 1;
+                _notices[i] = buffer.text();
+                throw;
+            }
+            _notices[i] = buffer.text();
+        });
+    } catch (...) {
+        // One thread would have stopped at the first failure.
+        write_notices(std::find(failed.begin(), failed.end(), 1) - failed.begin() + 1);
+        throw;
+    }
+    write_notices(count);
 }
 
 void Population::adult_selection()

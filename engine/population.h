@@ -12,6 +12,8 @@
 #include "individual.h"
 #include "stats.h"
 
+class Worker_pool;
+
 // A strategy number outside its enumeration, found when it is first used.
 class StrategyError : public std::runtime_error {
 public:
@@ -39,7 +41,10 @@ public:
     Population& operator=(const Population&) = delete;
 
     uint64_t getCurrent_gen() const { return _current_gen; }
-    Stats evaluate();
+    // One generation; fitness testing shares the individuals out over the
+    // workers' threads when given, else runs on this thread. The results
+    // are the same either way.
+    Stats evaluate(Worker_pool* workers = nullptr);
     // Appends the generation record to the log file and returns it.
     GenerationRecord log() const;
     void print_final_fitness() const;
@@ -70,7 +75,11 @@ private:
         }
     };
 
-    void fitness_testing();
+    void fitness_testing(Worker_pool* workers = nullptr);
+    // The fitness of every adult and then every child, in that order, into
+    // _results.
+    void evaluate_all(Worker_pool* workers);
+    Individual& adult_or_child(uint64_t i) const;
     void adult_selection();
     void parent_selection();
     void reproduction();
@@ -102,6 +111,8 @@ private:
     Stats _current{};
     uint64_t _current_gen = 0;
     uint64_t _evaluations = 0;  // fitness evaluations since the run began
+    std::vector<float> _results;        // of the last fitness testing, adults first
+    std::vector<std::string> _notices;  // per individual, while evaluated on threads
     IncreasingComparator _increasing_comparator;
     DecreasingComparator _decreasing_comparator;
 };

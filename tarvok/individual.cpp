@@ -6,6 +6,7 @@
 
 #include "controller_json.h"
 #include "settings.h"
+#include "world_cache.h"
 
 namespace {
 
@@ -19,12 +20,27 @@ std::array<float, 13> score_weights()
     return s._task.effective_weights(s._pull);
 }
 
+// Every new individual starts on the world of seed 0; it is built once.
+const Tarvok_land& world_of_seed_0()
+{
+    static const Tarvok_land world(0);
+    return world;
+}
+
+// The scripts of the current generation's worlds; a run can use up at most
+// one object per step.
+World_cache<Land_script>& run_worlds()
+{
+    static World_cache<Land_script> scripts;
+    return scripts;
+}
+
 const char* const COUNTER_LABELS[13] = {"-6: ", "-5: ", "-4: ", "-3: ", "-2: ", "-1: ", "partially fallen: ",
                                         "+1: ", "+2: ", "+3: ", "+4: ", "+5: ", "+6: "};
 
 }  // namespace
 
-Individual::Individual() : _fitness(0.0f), _l(0)
+Individual::Individual() : _fitness(0.0f), _l(world_of_seed_0())
 {
     Layer hidden{{Neuron(5), Neuron(5)}};
     Layer output{{Neuron(2), Neuron(2)}};
@@ -32,7 +48,10 @@ Individual::Individual() : _fitness(0.0f), _l(0)
     _ann.push_back(std::move(output));
 }
 
-Individual::Individual(std::vector<Layer> ann) : _fitness(NOT_EVALUATED), _ann(std::move(ann)), _l(0) {}
+Individual::Individual(std::vector<Layer> ann)
+    : _fitness(NOT_EVALUATED), _ann(std::move(ann)), _l(world_of_seed_0())
+{
+}
 
 float Individual::getFitness()
 {
@@ -41,31 +60,33 @@ float Individual::getFitness()
     return _fitness;
 }
 
-int Individual::eval_step()
+inline Move Individual::decide(const Sensors& above, bool pull)
 {
-    const Sensors above = _l.get_above();
-    const float* inputs = above.data();
-    float outputs[2] = {0.0f, 0.0f};
-    for (Layer& layer : _ann) {
-        Neuron& n0 = layer._v[0];
-        Neuron& n1 = layer._v[1];
-        const float o0 = n0.eval(inputs, n1.prev());
-        const float o1 = n1.eval(inputs, n0.prev());
-        outputs[0] = o0;
-        outputs[1] = o1;
-        inputs = outputs;
-    }
-    const float o0 = outputs[0];
-    const float o1 = outputs[1];
-    const Direction direction = o0 > o1 ? LEFT : RIGHT;
+    Neuron* hidden = _ann[0]._v.data();
+    Neuron* output = _ann[1]._v.data();
+    // Within a layer neuron 1 reads the state neuron 0 has just taken.
+    const float h0 = hidden[0].eval<5>(above.data(), hidden[1].prev());
+    const float h1 = hidden[1].eval<5>(above.data(), hidden[0].prev());
+    const float inner[2] = {h0, h1};
+    const float o0 = output[0].eval<2>(inner, output[1].prev());
+    const float o1 = output[1].eval<2>(inner, output[0].prev());
+
     const float ratio = (std::fabs(o0 - o1) * 4.0f) / std::fabs(o0 + o1);
     const uint64_t dist = ratio < 4.0f ? static_cast<uint64_t>(ratio) : 4;
+    return Move{o0 > o1 ? LEFT : RIGHT, dist, pull && dist == 0};
+}
 
-    const int collected =
-        (Settings::inst()->_pull && dist == 0) ? _l.pull() : _l.step(direction, dist);
+inline int Individual::network_step(bool pull)
+{
+    const int collected = _l.apply(decide(_l.get_above(), pull));
     if (collected != NOTHING)
         ++_object_counter[collected + 6];
     return collected;
+}
+
+int Individual::eval_step()
+{
+    return network_step(Settings::inst()->_pull);
 }
 
 float Individual::score(const std::array<uint64_t, 13>& counters, float start)
@@ -90,17 +111,29 @@ std::optional<uint64_t> Individual::choose_replay_world(std::optional<uint64_t> 
     return seed;
 }
 
-void Individual::play(uint64_t seed)
+void Individual::play(Tarvok_land world)
 {
-    start_run(seed);
+    _l = std::move(world);
+    _object_counter.fill(0);
+    const bool pull = Settings::inst()->_pull;
     for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
-        eval_step();
+        network_step(pull);
 }
 
 float Individual::run_world(uint64_t seed)
 {
-    play(seed);
+    play(Tarvok_land(seed));
     return score(_object_counter);
+}
+
+void Individual::prepare_evaluation()
+{
+    const Settings& s = *Settings::inst();
+    const uint64_t runs = s._rep_per_gen;
+    const uint64_t first = runs * s._current_gen;
+    run_worlds().prepare(
+        runs, [first](uint64_t i) { return first + i; },
+        [](uint64_t seed) { return Land_script(seed, STEPS_PER_RUN); });
 }
 
 float Individual::evaluate_fitness()
@@ -108,7 +141,9 @@ float Individual::evaluate_fitness()
     Settings& s = *Settings::inst();
     _fitness = 0.0f;
     for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
-        play(s._rep_per_gen * s._current_gen + i);
+        const uint64_t seed = s._rep_per_gen * s._current_gen + i;
+        const std::shared_ptr<const Land_script>& script = run_worlds().find(i, seed);
+        play(script ? Tarvok_land(script) : Tarvok_land(seed));
         _fitness = score(_object_counter, _fitness);
     }
     return _fitness;

@@ -24,6 +24,9 @@ public:
 
     // Evaluates an individual that has never been evaluated first.
     float getFitness();
+    // Has the worlds of this generation's runs at hand for evaluate_fitness;
+    // called on one thread before individuals are evaluated on several.
+    void prepare_evaluation();
     float evaluate_fitness();
     void print() const;
     std::vector<Layer> getAnn() const { return _ann; }
@@ -67,11 +70,17 @@ private:
     friend class Visualiser;
     friend class HeadlessReplay;
     friend class Assessment;
+    friend class IndividualProbe;  // tests step the network one step at a time
 
     // One world step under the network's control; returns the step's result.
     int eval_step();
-    // A whole run on the world of the given seed, without scoring it.
-    void play(uint64_t seed);
+    // The network's move for the sensor values, "pull" given. The network
+    // has the fixed shape of two layers of two neurons.
+    Move decide(const Sensors& above, bool pull);
+    // eval_step with "pull" given, for the loop of a run.
+    int network_step(bool pull);
+    // A whole run on the given world, without scoring it.
+    void play(Tarvok_land world);
 
     float _fitness;
     std::vector<Layer> _ann;

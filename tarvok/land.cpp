@@ -1,38 +1,59 @@
+// The tracker world's objects: drawn from its generator or read from a
+// script, and judged against the pad when they land.
 #include "land.h"
 
-Tarvok_land::Tarvok_land(uint64_t seed) : _randomness(static_cast<uint32_t>(seed))
+namespace {
+// Generator outputs a world's construction takes, and each new object: every
+// draw is a full 64-bit value of two outputs.
+constexpr unsigned long long OUTPUTS_AT_START = 6;
+constexpr unsigned long long OUTPUTS_PER_OBJECT = 4;
+
+uint64_t draw(draws::Generator& g)
 {
-    _f.x = draw() % X_SIZE;
-    _x = draw() % X_SIZE;
+    return draws::full_u64(g);
+}
+}  // namespace
+
+Tarvok_land::Tarvok_land(uint64_t seed) : _seed(static_cast<uint32_t>(seed))
+{
+    draws::Generator& g = _randomness.emplace(_seed);
+    _f.x = draw(g) % X_SIZE;
+    _x = draw(g) % X_SIZE;
     _f.y = Y_SIZE - 1;
-    _f.l = draw() % 6 + 1;
+    _f.l = draw(g) % 6 + 1;
 }
 
-Sensors Tarvok_land::get_above() const
+Tarvok_land::Tarvok_land(std::shared_ptr<const Land_script> script)
+    : _f{script->_first.x, Y_SIZE - 1, script->_first.l}, _x(script->_pad), _seed(script->_seed),
+      _script(std::move(script))
 {
-    Sensors above;
-    for (uint64_t i = 0; i < above.size(); ++i)
-        above[i] = is_object_above(wrap(_x + i)) ? 1.0f : 0.0f;
-    return above;
 }
 
-// Column x is covered when its distance to the right of the object's first
-// column, around the strip, is below the object's length.
-bool Tarvok_land::is_object_above(const uint64_t& x) const
+draws::Generator& Tarvok_land::generator()
 {
-    return wrap(x + X_SIZE - _f.x) < _f.l;
-}
-
-bool Tarvok_land::is_pad_below(const uint64_t& x) const
-{
-    return wrap(x + X_SIZE - _x) < 5;
+    if (!_randomness)
+        _randomness.emplace(_seed).discard(OUTPUTS_AT_START + OUTPUTS_PER_OBJECT * _made);
+    return *_randomness;
 }
 
 void Tarvok_land::generate_new_object()
 {
-    _f.x = draw() % X_SIZE;
+    if (_script && _made < _script->_next.size()) {
+        const Land_script::Object& next = _script->_next[_made];
+        _f.x = next.x;
+        _f.l = next.l;
+    } else {
+        draw_new_object();
+    }
     _f.y = Y_SIZE - 1;
-    _f.l = draw() % 6 + 1;
+    ++_made;
+}
+
+void Tarvok_land::draw_new_object()
+{
+    draws::Generator& g = generator();
+    _f.x = draw(g) % X_SIZE;
+    _f.l = draw(g) % 6 + 1;
 }
 
 int Tarvok_land::resolve_falled_abject()
@@ -52,23 +73,14 @@ int Tarvok_land::resolve_falled_abject()
     return partly ? 0 : -length;
 }
 
-int Tarvok_land::step(const Direction& d, const uint64_t& dist)
+Land_script::Land_script(uint64_t seed, uint64_t objects) : _seed(static_cast<uint32_t>(seed))
 {
-    int result = NOTHING;
-    if (d == LEFT)
-        _x = (_x + X_SIZE - dist) % X_SIZE;
-    else
-        _x = (_x + dist) % X_SIZE;
-    if (_f.y == 0)
-        result = resolve_falled_abject();
-    _f.y -= 1;
-    return result;
-}
-
-int Tarvok_land::pull()
-{
-    _f.y = 0;
-    const int result = resolve_falled_abject();
-    _f.y -= 1;
-    return result;
+    Tarvok_land world(seed);
+    _pad = static_cast<uint8_t>(world._x);
+    _first = {static_cast<uint8_t>(world._f.x), static_cast<uint8_t>(world._f.l)};
+    _next.reserve(objects);
+    for (uint64_t k = 0; k < objects; ++k) {
+        world.generate_new_object();
+        _next.push_back({static_cast<uint8_t>(world._f.x), static_cast<uint8_t>(world._f.l)});
+    }
 }

@@ -17,19 +17,18 @@ public:
     explicit Neuron(const uint64_t& connections);
 
     // One time step; inputs holds one value per weight. Updates the state
-    // and returns the output. Inline: it is the innermost step of every
-    // evaluation.
+    // and returns the output.
+    float eval(const std::vector<float>& inputs, float layer_prev)
+    {
+        return eval_inputs(inputs.data(), _w.size(), layer_prev);
+    }
+    // The same for a neuron of N weights, as the innermost step of every
+    // evaluation: the loop's length is known when it is compiled.
+    template <uint64_t N>
     float eval(const float* inputs, float layer_prev)
     {
-        float s = _bias;
-        for (uint64_t i = 0; i < _w.size(); ++i)
-            s = s + inputs[i] * _w[i];
-        s = (s - _self_w * _prev) + layer_prev * _layer_w;
-        const float out = sigmoid(s);
-        _prev = std::min(out / _time + _prev, 5.0f);
-        return out;
+        return eval_inputs(inputs, N, layer_prev);
     }
-    float eval(const std::vector<float>& inputs, float layer_prev) { return eval(inputs.data(), layer_prev); }
     float prev() const { return _prev; }
     void mutate();
     void print() const;
@@ -42,6 +41,17 @@ public:
 
 private:
     Neuron() = default;
+    float eval_inputs(const float* inputs, uint64_t count, float layer_prev)
+    {
+        const float* w = _w.data();
+        float s = _bias;
+        for (uint64_t i = 0; i < count; ++i)
+            s = s + inputs[i] * w[i];
+        s = (s - _self_w * _prev) + layer_prev * _layer_w;
+        const float out = sigmoid(s);
+        _prev = std::min(out / _time + _prev, 5.0f);
+        return out;
+    }
     // x times the logistic function of gain * x: 0 at 0, unbounded above.
     float sigmoid(const float& x) const { return x / (1.0f + std::exp(-(x * _gain))); }
 

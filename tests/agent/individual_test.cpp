@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_allocator.h"
 #include "individual.h"
 #include "settings.h"
 #include "support.h"
@@ -240,6 +241,9 @@ struct SeedMode {
     std::vector<uint64_t> worlds;  // empty: drawn from the shared generator
 };
 
+// Unprepared, an evaluation draws its random worlds itself; prepared first,
+// as fitness testing does, the preparation draws them, the evaluation
+// nothing, and the worlds and results are the same.
 TEST_F(AgentIndividual, WorldSeedsFollowTheSeedMode)
 {
     const SeedMode cases[] = {
@@ -248,37 +252,104 @@ TEST_F(AgentIndividual, WorldSeedsFollowTheSeedMode)
         {10, 0, {}},         {99, 5, {}},
     };
     settings()._rep_per_gen = 3;
-    for (const SeedMode& c : cases) {
-        settings()._seed = c.seed;
-        settings()._current_gen = c.current_gen;
-        Individual i;
-        draws::Generator before = settings()._randomness_source;
+    for (bool prepared : {false, true})
+        for (const SeedMode& c : cases) {
+            settings()._seed = c.seed;
+            settings()._current_gen = c.current_gen;
+            Individual i;
+            draws::Generator before = settings()._randomness_source;
 
-        std::vector<uint64_t> worlds = c.worlds;
-        if (worlds.empty()) {
-            draws::Generator g = before;
-            for (int run = 0; run < 3; ++run) {
-                g();                    // the high half of the 64-bit draw
-                worlds.push_back(g());  // the low half, the world's seed
+            std::vector<uint64_t> worlds = c.worlds;
+            if (worlds.empty()) {
+                draws::Generator g = before;
+                for (int run = 0; run < 3; ++run) {
+                    g();                    // the high half of the 64-bit draw
+                    worlds.push_back(g());  // the low half, the world's seed
+                }
+            }
+            const std::string what = "seed " + std::to_string(c.seed) + " generation " +
+                                     std::to_string(c.current_gen) + (prepared ? " prepared" : "");
+            const draws::Generator drawn = advanced(before, c.worlds.empty() ? 6 : 0);
+            if (prepared) {
+                i.prepare_evaluation();
+                EXPECT_EQ(settings()._randomness_source, drawn) << what;
+            }
+            const float returned = i.evaluate_fitness();
+
+            // The reference plays the same network on the expected worlds.
+            std::unique_ptr<Individual> reference = i.get_copy();
+            float sum = 0.0f;
+            for (uint64_t w : worlds) {
+                reference->run_world(w);
+                sum = (float(reference->poison_eaten()) * -5.0f + float(reference->food_eaten())) + sum;
+            }
+            EXPECT_EQ(i.getFitness(), sum) << what;
+            EXPECT_EQ(returned, sum / 3.0f) << what;
+            // Left as the last run ended.
+            EXPECT_TRUE(same_world(IndividualProbe::world(i), IndividualProbe::world(*reference))) << what;
+            EXPECT_EQ(i.food_eaten(), reference->food_eaten()) << what;
+            EXPECT_EQ(i.poison_eaten(), reference->poison_eaten()) << what;
+            EXPECT_EQ(settings()._randomness_source, drawn) << what;
+
+            // The prepared seeds are used up: the next evaluation draws anew.
+            if (prepared && c.worlds.empty()) {
+                i.evaluate_fitness();
+                EXPECT_EQ(settings()._randomness_source, advanced(drawn, 6)) << what;
             }
         }
-        const float returned = i.evaluate_fitness();
+}
 
-        // The reference plays the same network on the expected worlds.
-        std::unique_ptr<Individual> reference = i.get_copy();
-        float sum = 0.0f;
-        for (uint64_t w : worlds) {
-            reference->run_world(w);
-            sum = (float(reference->poison_eaten()) * -5.0f + float(reference->food_eaten())) + sum;
+// A run looks the network's turns up once they are known, until it
+// mutates; stepped one by one, as the replay does, the network is asked
+// every time. Both must walk the same path and eat the same.
+TEST_F(AgentIndividual, RunsTakeTheTurnsTheNetworkChooses)
+{
+    for (uint64_t hidden : {0, 1, 4}) {
+        settings()._internal_layers_count = hidden ? 1 : 0;
+        settings()._internal_layers_sizes = hidden ? std::vector<uint64_t>{hidden} : std::vector<uint64_t>{};
+        for (uint64_t seed : {0u, 3u, 77u, 1000u}) {
+            Individual looked_up;
+            const std::unique_ptr<Individual> asked = looked_up.get_copy();
+            looked_up.run_world(seed);
+            asked->start_run(seed);
+            for (int step = 0; step < 60; ++step)
+                IndividualProbe::step(*asked);
+            const std::string what = "hidden " + std::to_string(hidden) + " seed " + std::to_string(seed);
+            EXPECT_TRUE(same_world(IndividualProbe::world(looked_up), IndividualProbe::world(*asked))) << what;
+            EXPECT_EQ(looked_up.food_eaten(), asked->food_eaten()) << what;
+            EXPECT_EQ(looked_up.poison_eaten(), asked->poison_eaten()) << what;
+
+            // A mutated network is asked again.
+            for (int m = 0; m < 20; ++m)
+                looked_up.mutate();
+            const std::unique_ptr<Individual> mutated = looked_up.get_copy();
+            looked_up.run_world(seed + 1);
+            mutated->start_run(seed + 1);
+            for (int step = 0; step < 60; ++step)
+                IndividualProbe::step(*mutated);
+            EXPECT_TRUE(same_world(IndividualProbe::world(looked_up), IndividualProbe::world(*mutated))) << what;
+            EXPECT_EQ(looked_up.food_eaten(), mutated->food_eaten()) << what;
+            EXPECT_EQ(looked_up.poison_eaten(), mutated->poison_eaten()) << what;
         }
-        const std::string what = "seed " + std::to_string(c.seed) + " generation " + std::to_string(c.current_gen);
-        EXPECT_EQ(i.getFitness(), sum) << what;
-        EXPECT_EQ(returned, sum / 3.0f) << what;
-        // Left as the last run ended.
-        EXPECT_TRUE(same_world(IndividualProbe::world(i), IndividualProbe::world(*reference))) << what;
-        EXPECT_EQ(i.food_eaten(), reference->food_eaten()) << what;
-        EXPECT_EQ(i.poison_eaten(), reference->poison_eaten()) << what;
-        EXPECT_EQ(settings()._randomness_source, advanced(before, c.worlds.empty() ? 6 : 0)) << what;
+    }
+}
+
+// Evaluation runs in every generation for every individual: neither a
+// step nor a prepared evaluation allocates memory (once the step's
+// per-thread buffers have grown to the network).
+TEST_F(AgentIndividual, StepsAndPreparedEvaluationsAllocateNothing)
+{
+    settings()._rep_per_gen = 5;
+    for (uint64_t seed : {5u, 12u}) {
+        settings()._seed = seed;
+        Individual i;
+        IndividualProbe::step(i);
+        i.prepare_evaluation();
+        const uint64_t before = counting_allocator::allocations();
+        i.evaluate_fitness();
+        for (int step = 0; step < 1000; ++step)
+            IndividualProbe::step(i);
+        EXPECT_EQ(counting_allocator::allocations(), before) << "seed " << seed;
     }
 }
 

@@ -54,7 +54,7 @@ TEST_F(CommandLine, HelpListsEveryOptionAndRunsNothing)
             for (const char* listed :
                  {"--help", "--version", "--headless", "--log", "--quiet", "--save-best", "--replay", "--assess",
                   "--reference", "--plot", "--stats", "--checkpoint", "--checkpoint-every", "--resume", "--world-seed",
-                  "--set", "--check", "SETTINGS"})
+                  "--set", "--check", "--jobs", "SETTINGS"})
                 EXPECT_NE(outcome.out.find(listed), std::string::npos) << listed << " missing in\n" << outcome.out;
             EXPECT_EQ(outcome.out.find("Final results:"), std::string::npos);
             EXPECT_FALSE(file_exists(default_log()));
@@ -88,6 +88,11 @@ TEST_F(CommandLine, BadOptionsAreOneLineAndStatus2)
         {{"settings.json", "--replay", "x.json", "--stats", "s.csv"}, "--stats needs an evolution"},
         {{"settings.json", "--world-seed", "-1"}, "--world-seed needs a whole number"},
         {{"settings.json", "--stats", ""}, "--stats needs a file name"},
+        {{"settings.json", "--jobs", "0"}, "--jobs needs a whole number of threads above 0, got '0'"},
+        {{"settings.json", "--jobs", "two"}, "got 'two'"},
+        {{"settings.json", "--jobs=-3"}, "got '-3'"},
+        {{"settings.json", "--jobs", "1.5"}, "got '1.5'"},
+        {{"settings.json", "--jobs"}, "jobs"},
     };
     for (const auto& [args, named] : cases) {
         SCOPED_TRACE(args.front() + " ... " + args.back());

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,22 @@ TEST(RawOutputs, AreTheOnesTheseTestsWereWorkedOutFrom)
     draws::Generator g = fresh();
     for (uint32_t x : {X1, X2, X3, X4, X5, X6})
         EXPECT_EQ(g(), x);
+}
+
+// The generator keeps its state in 32-bit words; its outputs must be those of
+// std::mt19937 from any seed (a seed above 32 bits counts modulo 2^32), well
+// past the state's first regeneration, and after discarding too.
+TEST(RawOutputs, AreThoseOfTheStandardMersenneTwister)
+{
+    for (uint64_t seed : {uint64_t(0), uint64_t(1), uint64_t(5489), uint64_t(4294967295u), uint64_t(4294967296u) + 7}) {
+        draws::Generator g(static_cast<uint32_t>(seed));
+        std::mt19937 standard(seed);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(g(), standard()) << "seed " << seed << ", output " << i;
+        g.discard(777);
+        standard.discard(777);
+        EXPECT_EQ(g(), standard()) << "seed " << seed << " after discarding";
+    }
 }
 
 struct IntCase {

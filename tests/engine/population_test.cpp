@@ -1,8 +1,13 @@
 // One generation of a population: the statistics of fitness testing, the
 // order of the steps, and the leading individual.
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <stdexcept>
+#include <thread>
 
+#include "notices.h"
 #include "support.h"
 
 namespace {
@@ -29,12 +34,127 @@ TEST_P(FitnessTesting, MeasuresTheAdultsOnly)
             EXPECT_EQ(i->evaluations(), 1u) << "adults and children are all measured";
 }
 
+TEST_P(FitnessTesting, GivesTheSameOnThreads)
+{
+    const StatsCase& c = GetParam();
+    for (uint64_t jobs : {2, 3}) {
+        auto p = population(c.fitness);
+        add_children(*p, {1000, -1000, 3});
+        PopulationProbe probe(*p);
+        Worker_pool workers(jobs);
+        probe.fitness_testing(&workers);
+        EXPECT_EQ(probe.current().max, c.expected.max) << jobs << " jobs";
+        EXPECT_EQ(probe.current().min, c.expected.min) << jobs << " jobs";
+        EXPECT_EQ(probe.current().average, c.expected.average) << jobs << " jobs";
+        for (const auto& list : {&probe.genome(), &probe.children()})
+            for (const auto& i : *list)
+                EXPECT_EQ(i->evaluations(), 1u) << jobs << " jobs";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ChosenFitness, FitnessTesting,
     testing::Values(StatsCase{{5, 7, 9}, {9, 5, 7}}, StatsCase{{4}, {4, 4, 4}},
                     StatsCase{{-3, 2, -8}, {2, -8, -3}},
                     // Summed in single precision in order: 1e8 + 1 is 1e8.
                     StatsCase{{1e8f, 1, -1e8f}, {1e8f, -1e8f, 0}}));
+
+// Whatever evaluation draws from the shared generator is drawn by the
+// preparations: on this thread, adults first, then children, each in list
+// order, and all before any individual is evaluated, whatever the number of
+// threads.
+TEST_F(EngineTest, EveryIndividualIsPreparedInOrderBeforeAnyIsEvaluated)
+{
+    for (uint64_t jobs : {1, 2, 3}) {
+        settings()._randomness_source.seed(99u);
+        auto p = population({0, 0, 0, 0, 0});
+        add_children(*p, {0, 0, 0, 0});
+        PopulationProbe probe(*p);
+        draws::Generator expected = generator();
+
+        std::atomic<int> evaluated{0};
+        bool prepared_late = false;
+        std::vector<uint64_t> prepared;
+        Individual::preparation_rule = [&](Individual& i) {
+            prepared_late |= evaluated > 0;
+            prepared.push_back(i.id());
+            i.set_fitness(float(draws::uniform_int(generator(), 0, 1000)));
+        };
+        Individual::fitness_rule = [&](const Individual& i) {
+            ++evaluated;
+            return i.value();
+        };
+        Worker_pool workers(jobs);
+        probe.fitness_testing(&workers);
+
+        EXPECT_FALSE(prepared_late) << jobs << " jobs";
+        std::vector<uint64_t> order = ids(probe.genome());
+        for (uint64_t id : ids(probe.children()))
+            order.push_back(id);
+        EXPECT_EQ(prepared, order) << jobs << " jobs";
+        for (const auto& list : {&probe.genome(), &probe.children()})
+            for (const auto& i : *list)
+                EXPECT_EQ(i->getFitness(), float(draws::uniform_int(expected, 0, 1000))) << jobs << " jobs";
+        EXPECT_TRUE(generator() == expected) << "evaluation drew nothing more";
+        Individual::preparation_rule = nullptr;
+        Individual::fitness_rule = nullptr;
+    }
+}
+
+// Notices written while individuals are evaluated on threads reach standard
+// error in individual order, as they do on one thread.
+TEST_F(EngineTest, NoticesOfEvaluationsComeInIndividualOrder)
+{
+    const auto notices_of = [this](uint64_t jobs) {
+        auto p = population({1, 2, 3, 4, 5, 6, 7, 8});
+        add_children(*p, {9, 10, 11, 12, 13, 14, 15});
+        Individual::fitness_rule = [](const Individual& i) {
+            // Early individuals take longer, so that on several threads
+            // later ones finish first.
+            if (i.value() < 4.0f)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (int(i.value()) % 3 != 0)
+                notices::out() << "notice of " << i.value() << "\n";
+            notices::out() << "evaluated " << i.value() << std::endl;
+            return i.value();
+        };
+        Worker_pool workers(jobs);
+        testing::internal::CaptureStderr();
+        PopulationProbe(*p).fitness_testing(&workers);
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string one_thread = notices_of(1);
+    EXPECT_EQ(one_thread.rfind("notice of 1\nevaluated 1\nnotice of 2\nevaluated 2\nevaluated 3\n", 0), 0u)
+        << one_thread;
+    for (uint64_t jobs : {2, 3})
+        EXPECT_EQ(notices_of(jobs), one_thread) << jobs << " jobs";
+}
+
+// An evaluation that fails ends fitness testing with its exception; the
+// notices of the individuals before it, and its own, are written first, as
+// one thread would have written them before failing.
+TEST_F(EngineTest, AFailedEvaluationEndsFitnessTestingAfterTheNoticesBeforeIt)
+{
+    for (uint64_t jobs : {1, 3}) {
+        auto p = population({1, 2, 3, 4, 5, 6});
+        Individual::fitness_rule = [](const Individual& i) {
+            notices::out() << "evaluating " << i.value() << "\n";
+            if (i.value() == 4.0f || i.value() == 6.0f)
+                throw std::runtime_error("failed at " + std::to_string(int(i.value())));
+            return i.value();
+        };
+        Worker_pool workers(jobs);
+        testing::internal::CaptureStderr();
+        try {
+            PopulationProbe(*p).fitness_testing(&workers);
+            ADD_FAILURE() << "no exception with " << jobs << " jobs";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "failed at 4");
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "evaluating 1\nevaluating 2\nevaluating 3\nevaluating 4\n")
+            << jobs << " jobs";
+    }
+}
 
 TEST_F(EngineTest, FirstGenerationKeepsItsAdultsAndLaterOnesSelect)
 {

@@ -12,6 +12,7 @@
 #include "individual.h"
 #include "population.h"
 #include "settings.h"
+#include "worker_pool.h"
 
 // Reaches the lists and the private steps of a population.
 class PopulationProbe {
@@ -24,7 +25,7 @@ public:
     Stats& current() { return _p._current; }
     uint64_t& current_gen() { return _p._current_gen; }
 
-    void fitness_testing() { _p.fitness_testing(); }
+    void fitness_testing(Worker_pool* workers = nullptr) { _p.fitness_testing(workers); }
     // The dispatchers, with the strategy set first.
     void adult_selection(uint32_t strategy)
     {
@@ -51,8 +52,13 @@ protected:
     {
         Settings::recreate();
         Individual::fitness_rule = nullptr;
+        Individual::preparation_rule = nullptr;
     }
-    void TearDown() override { Individual::fitness_rule = nullptr; }
+    void TearDown() override
+    {
+        Individual::fitness_rule = nullptr;
+        Individual::preparation_rule = nullptr;
+    }
 
     static Settings& settings() { return *Settings::inst(); }
     static draws::Generator& generator() { return settings()._randomness_source; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "counting_allocator.h"
 #include "support.h"
 
 namespace {
@@ -153,6 +154,32 @@ TEST_P(EvaluationRuns, SumTheScoresOfTheGenerationsWorlds)
     EXPECT_EQ(values_of(ind.getAnn()), values_of(twin->getAnn())) << "same neuron states afterwards";
 }
 
+// Prepared first, as fitness testing does, the runs read the generation's
+// worlds from shared scripts; the results are the same, with and without
+// pulls.
+TEST_P(EvaluationRuns, AreTheSameOnPreparedWorlds)
+{
+    const RunsCase& c = GetParam();
+    for (bool pull : {false, true}) {
+        settings()._pull = pull;
+        settings()._rep_per_gen = c.rep_per_gen;
+        settings()._current_gen = c.current_gen;
+        generator().seed(21u);
+        Individual ind;
+        const std::unique_ptr<Individual> twin = ind.get_copy();
+        const draws::Generator before = generator();
+
+        ind.prepare_evaluation();
+        EXPECT_TRUE(generator() == before) << "the tracker's worlds draw nothing from the shared generator";
+        float expected = 0.0f;
+        for (uint64_t seed : c.seeds)
+            expected += twin->run_world(seed);
+        EXPECT_EQ(ind.evaluate_fitness(), expected) << "pull " << pull;
+        EXPECT_EQ(ind.counters(), twin->counters()) << "pull " << pull;
+        EXPECT_EQ(values_of(ind.getAnn()), values_of(twin->getAnn())) << "pull " << pull;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, EvaluationRuns,
                          testing::Values(RunsCase{3, 2, {6, 7, 8}}, RunsCase{3, 3, {9, 10, 11}},
                                          RunsCase{2, 0, {0, 1}}, RunsCase{1, 5, {5}}));
@@ -270,6 +297,24 @@ TEST_F(TrackerTest, IndividualPrintsNetworkAndCounts)
     testing::internal::CaptureStdout();
     ind.print();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+}
+
+// Evaluation runs in every generation for every individual: neither a
+// step nor a prepared evaluation allocates memory.
+TEST_F(TrackerTest, StepsAndPreparedEvaluationsAllocateNothing)
+{
+    for (bool pull : {false, true}) {
+        settings()._pull = pull;
+        settings()._rep_per_gen = 3;
+        settings()._current_gen = 4;
+        Individual ind;
+        ind.prepare_evaluation();
+        const uint64_t before = counting_allocator::allocations();
+        ind.evaluate_fitness();
+        for (int step = 0; step < 1000; ++step)
+            IndividualProbe::step(ind);
+        EXPECT_EQ(counting_allocator::allocations(), before) << "pull " << pull;
+    }
 }
 
 }  // namespace

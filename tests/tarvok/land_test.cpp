@@ -1,6 +1,9 @@
 // The tracker world: its draws, timing, wrap-around, sensors and the
 // resolution of a fallen object.
 
+#include <optional>
+#include <string>
+
 #include "support.h"
 
 namespace {
@@ -160,6 +163,39 @@ TEST(TarvokLand, SameSeedAndCopiesGiveTheSameObjects)
         EXPECT_EQ(ra, rc);
         EXPECT_EQ(a.getF().x, c.getF().x);
         EXPECT_EQ(a.getF().l, c.getF().l);
+    }
+}
+
+// A world read from a script is the world of the script's seed: the same
+// start, the same objects, and past the script's end the objects its own
+// generator would have drawn, also in copies taken on the way.
+TEST(TarvokLand, ScriptedWorldsAreTheWorldsOfTheirSeeds)
+{
+    for (uint64_t seed : {0u, 7u, 5489u, 4294967295u}) {
+        for (uint64_t objects : {0u, 3u, 600u}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", script of " + std::to_string(objects));
+            Tarvok_land drawn(seed);
+            Tarvok_land scripted(std::make_shared<const Land_script>(seed, objects));
+            std::optional<Tarvok_land> copy;
+            for (int step = 0; step < 400; ++step) {
+                if (step == 20)
+                    copy = scripted;
+                // Pulls now and then, so that objects come faster than one
+                // every fourteen steps.
+                const bool pull = step % 3 == 0;
+                const Direction d = step % 2 ? LEFT : RIGHT;
+                const int expected = pull ? drawn.pull() : drawn.step(d, step % 5);
+                ASSERT_EQ(pull ? scripted.pull() : scripted.step(d, step % 5), expected) << "step " << step;
+                if (copy) {
+                    ASSERT_EQ(pull ? copy->pull() : copy->step(d, step % 5), expected) << "step " << step;
+                }
+                ASSERT_EQ(scripted.getX(), drawn.getX());
+                ASSERT_EQ(scripted.getF().x, drawn.getF().x);
+                ASSERT_EQ(scripted.getF().y, drawn.getF().y);
+                ASSERT_EQ(scripted.getF().l, drawn.getF().l);
+                ASSERT_EQ(scripted.get_above(), drawn.get_above());
+            }
+        }
     }
 }
 

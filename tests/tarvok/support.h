@@ -16,6 +16,12 @@
 #include "neuron.h"
 #include "settings.h"
 
+// Steps an individual as the replay does.
+class IndividualProbe {
+public:
+    static int step(Individual& i) { return i.eval_step(); }
+};
+
 class TrackerTest : public testing::Test {
 protected:
     void SetUp() override { Settings::recreate(); }

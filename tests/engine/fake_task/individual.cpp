@@ -13,6 +13,7 @@ uint64_t one_output()
 }  // namespace
 
 std::function<float(const Individual&)> Individual::fitness_rule;
+std::function<void(Individual&)> Individual::preparation_rule;
 uint64_t Individual::_next_id = 1;
 
 Individual::Individual() : _id(_next_id++), _origin(RANDOM)
@@ -25,6 +26,13 @@ Individual::Individual(float fitness) : _id(_next_id++), _value(fitness), _fitne
 Individual::Individual(const Individual& parent, Origin origin)
     : _id(_next_id++), _value(parent._value), _fitness(parent._value), _origin(origin), _receiver(parent._id)
 {
+}
+
+void Individual::prepare_evaluation()
+{
+    ++_preparations;
+    if (preparation_rule)
+        preparation_rule(*this);
 }
 
 float Individual::evaluate_fitness()

@@ -22,6 +22,9 @@ public:
     explicit Individual(float fitness);
 
     float getFitness() { return _fitness; }
+    // Fitness testing calls it for every adult and then every child before
+    // evaluating any; runs preparation_rule when set.
+    void prepare_evaluation();
     float evaluate_fitness();
     std::unique_ptr<Individual> get_copy() const;
     // One output of the shared generator, after the engine's own draws.
@@ -41,6 +44,7 @@ public:
     uint64_t receiver() const { return _receiver; }  // COPY: the copied adult
     uint64_t partner() const { return _partner; }    // CROSS only
     uint64_t evaluations() const { return _evaluations; }
+    uint64_t preparations() const { return _preparations; }
     // The outputs this individual's own operators drew: the crossover's
     // first, then one per mutation.
     const std::vector<uint64_t>& draws() const { return _draws; }
@@ -48,6 +52,8 @@ public:
 
     // When set, evaluate_fitness stores rule(*this) instead of the value.
     static std::function<float(const Individual&)> fitness_rule;
+    // When set, prepare_evaluation calls it.
+    static std::function<void(Individual&)> preparation_rule;
 
 private:
     Individual(const Individual& parent, Origin origin);
@@ -61,6 +67,7 @@ private:
     uint64_t _receiver = 0;
     uint64_t _partner = 0;
     uint64_t _evaluations = 0;
+    uint64_t _preparations = 0;
     uint64_t _mutations = 0;
     std::vector<uint64_t> _draws;
 };

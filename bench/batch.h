@@ -1,0 +1,53 @@
+#pragma once
+// Individuals evaluated as one generation's fitness testing evaluates them:
+// prepared one after the other, then shared out over the workers' threads.
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "individual.h"
+#include "settings.h"
+#include "worker_pool.h"
+
+namespace bench {
+
+inline std::vector<std::unique_ptr<Individual>> random_individuals(uint64_t count)
+{
+    std::vector<std::unique_ptr<Individual>> batch;
+    for (uint64_t i = 0; i < count; ++i)
+        batch.push_back(std::make_unique<Individual>());
+    return batch;
+}
+
+// One generation's evaluations; the next call meets the next generation's
+// worlds.
+inline void evaluate_batch(std::vector<std::unique_ptr<Individual>>& batch, Worker_pool& workers)
+{
+    for (auto& individual : batch)
+        individual->prepare_evaluation();
+    workers.run(batch.size(), [&](uint64_t k) { benchmark::DoNotOptimize(batch[k]->evaluate_fitness()); });
+    ++Settings::inst()->_current_gen;
+}
+
+// Processor time this thread has used, in seconds; unlike the wall clock it
+// stands still while other work has the processor.
+inline double thread_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Thread counts to measure: one, and every usable core when that is more.
+inline void one_and_all_threads(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("threads")->Arg(1);
+    if (Worker_pool::usable_cores() > 1)
+        b->Arg(static_cast<int64_t>(Worker_pool::usable_cores()));
+    b->UseRealTime();
+}
+
+}  // namespace bench

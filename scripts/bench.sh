@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode (in build-bench/) and prints one
+# table: world steps per second of both programs on one and on every usable
+# thread, against the bare arithmetic of a tracker step, and whole
+# generations of 200 adults and 200 children. Every figure is the median of
+# five repetitions. Extra arguments go to cmake's configure step.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-bench"
+"$root/scripts/deps.sh"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The build's messages are shown only when it fails.
+mkdir -p "$build"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON \
+         "${launcher[@]}" "$@" &&
+       cmake --build "$build" --target tracker_bench agent_bench -j "$(nproc)"; } >"$build/build.log" 2>&1; then
+  cat "$build/build.log" >&2
+  exit 1
+fi
+
+# One family of benchmarks as CSV rows: the medians of five repetitions.
+measure() {  # PROGRAM FILTER
+  "$build/$1" --benchmark_filter="$2" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null | grep -E '^name|_median"'
+}
+
+# A column of a benchmark's median row: benchmark name, column name.
+column() {  # CSV NAME COLUMN
+  awk -F, -v name="$2" -v col="$3" '
+    NR == 1 { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); at[h] = i } next }
+    { n = $1; gsub(/"/, "", n); sub(/\/real_time/, "", n); sub(/_median$/, "", n)
+      if (n == name) { print $(at[col]); exit } }' <<<"$1"
+}
+
+paired=$(measure tracker_bench '^tracker_against_minimal$')
+tracker=$(measure tracker_bench '^tracker_steps/')
+tracker_generation=$(measure tracker_bench '^tracker_generation/')
+agent=$(measure agent_bench '^agent_steps/')
+agent_generation=$(measure agent_bench '^agent_generation/')
+
+# The benchmarks measure one thread and every usable core.
+all=$("$build/tracker_bench" --benchmark_list_tests --benchmark_filter='^tracker_steps/' | tail -n 1 |
+  sed -E 's/.*threads:([0-9]+).*/\1/')
+
+row() {  # LABEL STEPS_PER_SECOND NOTE
+  awk -v label="$1" -v sps="$2" -v note="$3" 'BEGIN { printf "%-56s %8.2f M  %s\n", label, sps / 1e6, note }'
+}
+ratio() {  # A B: A / B with two decimals
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
+}
+generation_row() {  # LABEL CSV THREADS
+  local time one
+  time=$(column "$2" "${3}/threads:$4" real_time)
+  one=$(column "$2" "${3}/threads:1" real_time)
+  awk -v label="$1" -v t="$time" -v one="$one" -v sps="$(column "$2" "${3}/threads:$4" steps_per_second)" '
+    BEGIN { note = sprintf("%.1f ms a generation", t / 1e6)
+            if (t != one) note = note sprintf(", %.2f x 1 thread", one / t)
+            printf "%-56s %8.2f M  %s\n", label, sps / 1e6, note }'
+}
+
+minimal=$(column "$paired" tracker_against_minimal minimal_steps_per_second)
+paired_real=$(column "$paired" tracker_against_minimal steps_per_second)
+t1=$(column "$tracker" tracker_steps/threads:1 steps_per_second)
+tn=$(column "$tracker" "tracker_steps/threads:$all" steps_per_second)
+
+echo "Benchmarks on $(nproc) cores (usable: $all), median of 5; steps per second in millions"
+printf '%-56s %10s\n' "" "steps/s"
+row "minimal tracker step loop (arithmetic only)" "$minimal" "the yardstick"
+row "tracker, 1 thread, beside the minimal loop" "$paired_real" \
+  "$(column "$paired" tracker_against_minimal of_minimal | xargs printf '%.2f') of the minimal loop"
+row "tracker evaluations, 1 thread" "$t1" ""
+[ "$all" != 1 ] && row "tracker evaluations, $all threads" "$tn" "$(ratio "$tn" "$t1") x 1 thread"
+for seed in 5 12; do
+  case $seed in 5) what="shared worlds, seed 5" ;; *) what="random worlds, seed 12" ;; esac
+  a1=$(column "$agent" "agent_steps/threads:1/seed:$seed" steps_per_second)
+  row "agent evaluations ($what), 1 thread" "$a1" ""
+  if [ "$all" != 1 ]; then
+    an=$(column "$agent" "agent_steps/threads:$all/seed:$seed" steps_per_second)
+    row "agent evaluations ($what), $all threads" "$an" "$(ratio "$an" "$a1") x 1 thread"
+  fi
+done
+for task in tracker agent; do
+  csv=$tracker_generation
+  [ $task = agent ] && csv=$agent_generation
+  generation_row "$task generation 200 + 200, 1 thread" "$csv" "${task}_generation" 1
+  [ "$all" != 1 ] && generation_row "$task generation 200 + 200, $all threads" "$csv" "${task}_generation" "$all"
+done
+exit 0
