@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ make cmake libboost-dev qtbase5-dev libqt5svg5-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core "$@")
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core parallel "$@")
 
 missing=()
 for p in "${packages[@]}"; do

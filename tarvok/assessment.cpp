@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "settings.h"
+
 namespace {
 
 std::string share(uint64_t part, uint64_t whole)
@@ -25,11 +27,14 @@ Assessment::Assessment(const Individual& controller, uint64_t n, bool reference)
         std::unique_ptr<Individual> run = controller.get_copy();
         run->start_run(FIRST_SEED + w);
         for (uint64_t step = 0; step < Individual::STEPS_PER_RUN; ++step) {
-            const uint64_t length = run->_l.getF().l;  // the object a step can resolve
+            const Falling_object before = run->_l.getF();  // the object a step can resolve
+            const uint64_t length = before.l;
             const int result = run->eval_step();
             if (result == NOTHING)
                 continue;
             ++resolved;
+            // Only a pull resolves an object that has not reached the pad's row.
+            pulled += before.y > 0;
             partly += result == 0;
             if (length <= 4) {
                 ++small;
@@ -50,6 +55,10 @@ void Assessment::print(std::ostream& out) const
         << "Objects resolved: " << resolved << '\n'
         << "Small objects caught: " << share(small_caught, small) << '\n'
         << "Big objects avoided: " << share(big_avoided, big) << '\n'
-        << "Landed partly on the pad: " << share(partly, resolved) << '\n'
+        << "Landed partly on the pad: " << share(partly, resolved) << '\n';
+    if (Settings::inst()->_pull)
+        out << "Pulled down before landing: " << share(pulled, resolved) << ", "
+            << double(pulled) / double(worlds) << " per run" << '\n';
+    out
         << "Mean score per run: " << score_sum / double(worlds) << std::endl;
 }

@@ -22,5 +22,6 @@ public:
     uint64_t small = 0, small_caught = 0;  // length 1 to 4
     uint64_t big = 0, big_avoided = 0;     // length 5 and 6
     uint64_t partly = 0;                   // landed partly on the pad
+    uint64_t pulled = 0;                   // pulled down before reaching the pad's row
     double score_sum = 0.0;
 };

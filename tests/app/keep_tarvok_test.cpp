@@ -184,6 +184,26 @@ TEST(KeepTracker, AssessmentOfAPadThatNeverMoves)
     EXPECT_NE(report.find("Objects resolved: 126\n"), std::string::npos);
 }
 
+// With "pull" on, the assessment says how often the pad pulled: a pad that
+// never moves pulls at every step, each time an object still in the air.
+TEST(KeepTracker, AssessmentCountsPulls)
+{
+    TempDir dir;
+    write_file(dir / "still.json", still_controller());
+    write_file(dir / "run.json", tracker_settings({{"pull", "true"}}));
+    const Outcome o =
+        run({PROGRAM, {"run.json", "--headless", "--replay", "still.json", "--assess", "2"}, dir.path(), {}});
+    ASSERT_EQ(o.exit_status, 0) << o.err;
+    EXPECT_NE(o.out.find("Objects resolved: 1200\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Pulled down before landing: 100.0% (1200 of 1200), 600 per run\n"), std::string::npos)
+        << o.out;
+
+    write_file(dir / "run.json", tracker_settings({{"pull", "false"}}));
+    const Outcome plain =
+        run({PROGRAM, {"run.json", "--headless", "--replay", "still.json", "--assess", "2"}, dir.path(), {}});
+    EXPECT_EQ(plain.out.find("Pulled"), std::string::npos) << "no pulls without \"pull\"";
+}
+
 // A FIFO without a writer would block the reader forever, and /dev/zero
 // would fill memory: both are refused at once.
 TEST(KeepTracker, ControllerFilesMustBeRegularFiles)
