@@ -44,7 +44,7 @@ Assessment::Assessment(const Individual& controller, uint64_t n, bool reference)
                 big_avoided += result < 0;
             }
         }
-        score_sum += Individual::score(run->counters());
+        score_sum += run->run_score();
     }
 }
 

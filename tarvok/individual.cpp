@@ -76,9 +76,29 @@ inline Move Individual::decide(const Sensors& above, bool pull)
     return Move{o0 > o1 ? LEFT : RIGHT, dist, pull && dist == 0};
 }
 
+void Individual::count_shaping(const Move& m)
+{
+    const uint64_t x = _l.getX();
+    const uint64_t pad = m.pull ? x : m.direction == LEFT ? (x + X_SIZE - m.dist) % X_SIZE : (x + m.dist) % X_SIZE;
+    const Falling_object f = _l.getF();
+    // The object's columns, counted from the pad's first column around the strip.
+    const uint64_t offset = (f.x + X_SIZE - pad) % X_SIZE;
+    uint64_t covered = 0;
+    for (uint64_t i = 0; i < f.l; ++i)
+        covered += (offset + i) % X_SIZE < 5;
+    if (f.l <= 4)
+        _under_small += covered == f.l;
+    else
+        _over_big += covered > 0;
+}
+
+template <bool Shaping>
 inline int Individual::network_step(bool pull)
 {
-    const int collected = _l.apply(decide(_l.get_above(), pull));
+    const Move m = decide(_l.get_above(), pull);
+    if (Shaping)
+        count_shaping(m);
+    const int collected = _l.apply(m);
     if (collected != NOTHING)
         ++_object_counter[collected + 6];
     return collected;
@@ -86,7 +106,8 @@ inline int Individual::network_step(bool pull)
 
 int Individual::eval_step()
 {
-    return network_step(Settings::inst()->_pull);
+    const Settings& s = *Settings::inst();
+    return s._task.shaping() ? network_step<true>(s._pull) : network_step<false>(s._pull);
 }
 
 float Individual::score(const std::array<uint64_t, 13>& counters, float start)
@@ -98,10 +119,42 @@ float Individual::score(const std::array<uint64_t, 13>& counters, float start)
     return total;
 }
 
+float Individual::run_score(float start) const
+{
+    const TaskSettings& task = Settings::inst()->_task;
+    float total = score(_object_counter, start);
+    if (task.under_small != 0.0f)
+        total = total + static_cast<float>(_under_small) * task.under_small;
+    if (task.over_big != 0.0f)
+        total = total - static_cast<float>(_over_big) * task.over_big;
+    return total;
+}
+
+void Individual::begin_run()
+{
+    _object_counter.fill(0);
+    _under_small = 0;
+    _over_big = 0;
+    rest_if_asked();
+}
+
+void Individual::prepare_replay()
+{
+    rest_if_asked();
+}
+
 void Individual::start_run(uint64_t seed)
 {
     _l = Tarvok_land(seed);
-    _object_counter.fill(0);
+    begin_run();
+}
+
+void Individual::rest_if_asked()
+{
+    if (Settings::inst()->_task.reset_state)
+        for (Layer& layer : _ann)
+            for (Neuron& n : layer._v)
+                n.clear_state();
 }
 
 std::optional<uint64_t> Individual::choose_replay_world(std::optional<uint64_t> seed)
@@ -114,16 +167,21 @@ std::optional<uint64_t> Individual::choose_replay_world(std::optional<uint64_t> 
 void Individual::play(Tarvok_land world)
 {
     _l = std::move(world);
-    _object_counter.fill(0);
-    const bool pull = Settings::inst()->_pull;
-    for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
-        network_step(pull);
+    begin_run();
+    const Settings& s = *Settings::inst();
+    const bool pull = s._pull;
+    if (s._task.shaping())
+        for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
+            network_step<true>(pull);
+    else
+        for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
+            network_step<false>(pull);
 }
 
 float Individual::run_world(uint64_t seed)
 {
     play(Tarvok_land(seed));
-    return score(_object_counter);
+    return run_score();
 }
 
 void Individual::prepare_evaluation()
@@ -144,7 +202,7 @@ float Individual::evaluate_fitness()
         const uint64_t seed = s._rep_per_gen * s._current_gen + i;
         const std::shared_ptr<const Land_script>& script = run_worlds().find(i, seed);
         play(script ? Tarvok_land(script) : Tarvok_land(seed));
-        _fitness = score(_object_counter, _fitness);
+        _fitness = run_score(_fitness);
     }
     return _fitness;
 }

@@ -36,13 +36,15 @@ public:
     void mutate();
 
     // Sets the replay up; the tracker replays the world it arrived with.
-    void prepare_replay() {}
+    // With "evaluation.reset_state" the network starts from rest, as its runs did.
+    void prepare_replay();
     // Sets the replay up on the world of `seed` when one is given (counters
     // cleared); returns that seed. Without one, the arrival world.
     std::optional<uint64_t> choose_replay_world(std::optional<uint64_t> seed);
     static constexpr uint64_t STEPS_PER_RUN = 600;
 
-    // A fresh world of the given seed and cleared counters.
+    // A fresh world of the given seed and cleared counters (and the network
+    // at rest with "evaluation.reset_state").
     void start_run(uint64_t seed);
     // The score of one run on the world of the given seed (the counters then
     // hold that run's results).
@@ -50,6 +52,9 @@ public:
     const std::array<uint64_t, 13>& counters() const { return _object_counter; }
     // The score of the given counters under this build's weights.
     static float score(const std::array<uint64_t, 13>& counters, float start = 0.0f);
+    // The score of the current run, added to `start`: its counters, then the
+    // shaping terms of "score.under_small" and "score.over_big".
+    float run_score(float start = 0.0f) const;
 
     // The fitness as stored, without evaluating, and set back as it was:
     // for keeping a run between two generations.
@@ -77,8 +82,17 @@ private:
     // The network's move for the sensor values, "pull" given. The network
     // has the fixed shape of two layers of two neurons.
     Move decide(const Sensors& above, bool pull);
-    // eval_step with "pull" given, for the loop of a run.
+    // eval_step with "pull" given, for the loop of a run; `Shaping` counts
+    // the steps the shaping terms score.
+    template <bool Shaping>
     int network_step(bool pull);
+    // Counts the step of `m` for the shaping terms: the object as the step
+    // finds it against the pad where the move leaves it.
+    void count_shaping(const Move& m);
+    // Clears the counters, and the network's state when the settings ask.
+    void begin_run();
+    // Sets every neuron's state to 0 when "evaluation.reset_state" asks.
+    void rest_if_asked();
     // A whole run on the given world, without scoring it.
     void play(Tarvok_land world);
 
@@ -86,4 +100,8 @@ private:
     std::vector<Layer> _ann;
     Tarvok_land _l;
     std::array<uint64_t, 13> _object_counter{};
+    // Steps of the run with a small object wholly and a big one partly above
+    // the pad.
+    uint64_t _under_small = 0;
+    uint64_t _over_big = 0;
 };

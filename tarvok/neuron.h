@@ -30,6 +30,7 @@ public:
         return eval_inputs(inputs, N, layer_prev);
     }
     float prev() const { return _prev; }
+    void clear_state() { _prev = 0.0f; }
     void mutate();
     void print() const;
 

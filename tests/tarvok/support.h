@@ -20,6 +20,14 @@
 class IndividualProbe {
 public:
     static int step(Individual& i) { return i.eval_step(); }
+    // Puts the individual on a world in a chosen position, as a run starts.
+    static void place(Individual& i, Tarvok_land w)
+    {
+        i._l = std::move(w);
+        i.begin_run();
+    }
+    // The run's steps with a small object wholly and a big one partly above the pad.
+    static std::pair<uint64_t, uint64_t> shaping_counts(const Individual& i) { return {i._under_small, i._over_big}; }
 };
 
 class TrackerTest : public testing::Test {
