@@ -126,7 +126,7 @@ TEST_F(AgentBinary, ShippedSettingsGiveTheLogLayoutAndImprove)
     for (uint64_t k = 1; k < 16; ++k)
         EXPECT_EQ(out[k], log[generations + k]);
     EXPECT_EQ(out[16], "Individual:");
-    EXPECT_EQ(out.size(), 16u + 1 + 3 + 4 + 3 + 1) << "three input, four hidden, three output neurons";
+    EXPECT_EQ(out.size(), 16u + 1 + 3 + 3 + 1) << "three input and three output neurons, no hidden layer";
     EXPECT_EQ(out.back().rfind("Eaten: food: ", 0), 0u) << out.back();
 }
 

@@ -20,7 +20,7 @@ struct Case {
     std::string name;
     std::vector<std::string> sets;  // --set arguments on the shipped settings
     uint64_t stop_at;               // the kept run stops after this many generations
-    bool by_fitness = false;        // the whole run stops by a fitness its fifth generation reaches
+    bool by_fitness = false;        // the whole run stops by a fitness first reached after stop_at
 };
 
 struct Param {
@@ -68,11 +68,21 @@ protected:
     {
         write_settings(GetParam().program, dir / "run.json", 12);
         if (GetParam().c.by_fitness) {
-            // A threshold the fifth generation surely reaches.
+            // A threshold first reached after the kept run's last generation:
+            // halfway between the best maximum before and the first higher one.
             const Result probe = run("probe", {});
-            const double fifth = std::stod(log_records(probe.log).at(4).max);
-            stop_rule = {"evolution.stop_by_gen=false",
-                         "evolution.stop.fitness=" + std::to_string(fifth - 1e-3 * std::abs(fifth) - 1e-6)};
+            const std::vector<LogRecord> records = log_records(probe.log);
+            double before = -HUGE_VAL;
+            for (uint64_t g = 0; g < records.size(); ++g) {
+                const double max = std::stod(records[g].max);
+                if (g >= GetParam().c.stop_at && max > before) {
+                    stop_rule = {"evolution.stop_by_gen=false",
+                                 "evolution.stop.fitness=" + std::to_string(before + (max - before) / 2)};
+                    break;
+                }
+                before = std::max(before, max);
+            }
+            ASSERT_FALSE(stop_rule.empty()) << "no maximum rises after generation " << GetParam().c.stop_at;
         }
     }
 

@@ -226,6 +226,15 @@ std::string read_file(const std::string& path)
     return content.str();
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 void write_file(const std::string& path, const std::string& content)
 {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();

@@ -94,6 +94,8 @@ private:
 // Whole-file helpers; write_file creates missing parent directories.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
 bool file_exists(const std::string& path);
 
 }  // namespace cli

@@ -12,15 +12,6 @@
 namespace cli {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A generation record: number;min;max;average;sigma.
 struct Record {
     std::string number, min, max, average;

@@ -10,15 +10,6 @@
 namespace cli {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(Sweep, RunsEverySeedAndWritesTheSummary)
 {
     TempDir dir;
