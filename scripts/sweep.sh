@@ -44,13 +44,15 @@ summary_row() {
     /^Small objects caught:/       { caught = figure($0) }
     /^Big objects avoided:/        { avoided = figure($0) }
     /^Landed partly on the pad:/   { partly = figure($0) }
-    /^Pulls per run:/              { pulls = figure($0) }
+    /^Pulled down before landing:/ { pulled = figure($0); if (match($0, /, [^ ]* per run/)) pulls = substr($0, RSTART + 2, RLENGTH - 10) }
     /^Mean score per run:/         { score = figure($0) }
     /^Food eaten per run:/         { food = figure($0); if (match($0, /reference rule: [^)]*/)) rfood = substr($0, RSTART + 16, RLENGTH - 16) }
     /^Poison eaten per run:/       { poison = figure($0); if (match($0, /reference rule: [^)]*/)) rpoison = substr($0, RSTART + 16, RLENGTH - 16) }
     /^Mean fitness per run:/       { fitness = figure($0) }
     END {
-      if (caught != "")
+      if (caught != "" && pulled != "")
+        printf "%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", seed, status, best, mean, caught, avoided, partly, pulled, pulls, score, seconds
+      else if (caught != "")
         printf "%s,%s,%s,%s,%s,%s,%s,%s,%s\n", seed, status, best, mean, caught, avoided, partly, score, seconds
       else if (food != "")
         printf "%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", seed, status, best, mean, food, poison, fitness, rfood, rpoison, seconds
@@ -61,7 +63,9 @@ summary_row() {
 
 summary_header() {
   local dir=$1 first=$2
-  if grep -q '^Small objects caught:' "$dir/seed-$first.out" 2>/dev/null; then
+  if grep -q '^Pulled down before landing:' "$dir/seed-$first.out" 2>/dev/null; then
+    echo "seed,status,final_best,final_mean,caught_pct,avoided_pct,partly_pct,pulled_pct,pulls_per_run,score_per_run,seconds"
+  elif grep -q '^Small objects caught:' "$dir/seed-$first.out" 2>/dev/null; then
     echo "seed,status,final_best,final_mean,caught_pct,avoided_pct,partly_pct,score_per_run,seconds"
   elif grep -q '^Food eaten per run:' "$dir/seed-$first.out" 2>/dev/null; then
     echo "seed,status,final_best,final_mean,food_per_run,poison_per_run,fitness_per_run,reference_food,reference_poison,seconds"
