@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int FORMAT = 1;
+constexpr int CHECKPOINT_FORMAT = 1;
 // A population of millions takes gigabytes in memory, less on disk.
 constexpr uint64_t MAX_CHECKPOINT_BYTES = uint64_t(4) << 30;
 
@@ -193,7 +193,7 @@ std::string save_checkpoint(const std::string& path, const Evolution& evolution,
     content["program"] = PROGRAM_NAME;
     content["kind"] = task::KIND;
     content["version"] = PROJECT_VERSION;
-    content["format"] = FORMAT;
+    content["format"] = CHECKPOINT_FORMAT;
     content["settings"] = settings_json();
     content["generator"] = QString::fromStdString(generator.str());
     content["completed_generations"] = double(settings._current_gen);
@@ -231,10 +231,10 @@ Resumed load_checkpoint(const std::string& path)
     if (program != PROGRAM_NAME || version != PROJECT_VERSION)
         throw CheckpointError(path + ": a checkpoint of " + program + " " + version + ", not of " + PROGRAM_NAME +
                               " " + PROJECT_VERSION);
-    if (content.value("format").toInt(-1) != FORMAT)
+    if (content.value("format").toInt(-1) != CHECKPOINT_FORMAT)
         throw CheckpointError(path + ": checkpoint format " +
                               QString::number(content.value("format").toDouble()).toStdString() +
-                              " is not supported (this program reads format " + std::to_string(FORMAT) + ")");
+                              " is not supported (this program reads format " + std::to_string(CHECKPOINT_FORMAT) + ")");
     const QJsonValue kept_sum = content.take("checksum");
     if (!kept_sum.isString() || kept_sum.toString() != checksum(content))
         r.damaged("its checksum does not match its content");

@@ -14,7 +14,7 @@ targets=("$@")
 "$root/scripts/deps.sh" clang libclang-rt-14-dev
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
-  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="detect_leaks=1"

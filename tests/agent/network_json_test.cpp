@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<float> values(const std::vector<Layer>& ann)
+std::vector<float> network_values(const std::vector<Layer>& ann)
 {
     std::vector<float> v;
     for (const Layer& l : ann)
@@ -33,7 +33,7 @@ TEST(AgentNetworkJson, RoundTripKeepsEveryWeightAndBias)
         for (int m = 0; m < 20; ++m)
             original.mutate();
         const std::unique_ptr<Individual> back = Individual::read_network(original.write_network());
-        EXPECT_EQ(values(back->getAnn()), values(original.getAnn())) << "hidden " << hidden;
+        EXPECT_EQ(network_values(back->getAnn()), network_values(original.getAnn())) << "hidden " << hidden;
     }
 }
 

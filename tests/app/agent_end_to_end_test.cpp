@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,19 +25,8 @@ std::string read_file(const fs::path& p)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void write_file(const fs::path& p, const std::string& text)
-{
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
+using cli::lines_of;
+using cli::write_file;
 
 struct Outcome {
     int status;
@@ -98,7 +89,7 @@ TEST_F(AgentBinary, ShippedSettingsGiveTheLogLayoutAndImprove)
     const Outcome r = run(settings);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const std::vector<std::string> log = lines(r.log);
+    const std::vector<std::string> log = lines_of(r.log);
     ASSERT_GT(log.size(), 17u);
     EXPECT_EQ(log[0], "");
     const uint64_t generations = log.size() - 16;
@@ -120,7 +111,7 @@ TEST_F(AgentBinary, ShippedSettingsGiveTheLogLayoutAndImprove)
     EXPECT_GT(std::stod(records.back()[3]), std::stod(records.front()[3]) + 10.0)
         << "mean fitness of the last generation against the first";
 
-    const std::vector<std::string> out = lines(r.out);
+    const std::vector<std::string> out = lines_of(r.out);
     ASSERT_GE(out.size(), 16u);
     EXPECT_EQ(out[0], "Final results:");
     for (uint64_t k = 1; k < 16; ++k)
@@ -162,7 +153,7 @@ TEST_F(AgentBinary, RefusedSettingsEndWithOneLineAndStatusTwo)
         EXPECT_EQ(r.out, "") << c.to;
         EXPECT_EQ(r.err.rfind("agent: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
-        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
         EXPECT_EQ(r.log, "an earlier run\n") << "an existing log is left alone";
         write_file(_dir / "kept.log", "an earlier run\n");
     }

@@ -279,7 +279,7 @@ TEST_P(RunnableSettings, AreAcceptedOrRefusedNamingKeyAndValue)
     EXPECT_NE(error.find(path()), std::string::npos) << c.what << ": " << error;
 }
 
-const char* const CHILDREN = "evolution.adult_sel_strat_settings.children_count";
+const char* const CHILDREN_KEY = "evolution.adult_sel_strat_settings.children_count";
 const char* const PRESERVE = "evolution.adult_sel_strat_settings.adult_preserve_count";
 const char* const ADULT = "evolution.adult_sel_strat";
 
@@ -288,11 +288,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Runnable{"no population", {{"population.size", "0"}}, "population.size", "0"},
         Runnable{"no parents", {{"population.parent_count", "0"}}, "population.parent_count", "0"},
-        Runnable{"replacement short of children", {{ADULT, "2"}, {CHILDREN, "3"}}, CHILDREN, "3"},
-        Runnable{"replacement with enough children", {{ADULT, "5"}, {CHILDREN, "4"}}, nullptr, nullptr},
-        Runnable{"mixing short of children", {{ADULT, "3"}, {PRESERVE, "1"}, {CHILDREN, "2"}}, CHILDREN, "2"},
-        Runnable{"mixing with enough children", {{ADULT, "6"}, {PRESERVE, "1"}, {CHILDREN, "3"}}, nullptr, nullptr},
-        Runnable{"mixing that preserves everyone", {{ADULT, "3"}, {PRESERVE, "9"}, {CHILDREN, "0"}}, nullptr, nullptr},
+        Runnable{"replacement short of children", {{ADULT, "2"}, {CHILDREN_KEY, "3"}}, CHILDREN_KEY, "3"},
+        Runnable{"replacement with enough children", {{ADULT, "5"}, {CHILDREN_KEY, "4"}}, nullptr, nullptr},
+        Runnable{"mixing short of children", {{ADULT, "3"}, {PRESERVE, "1"}, {CHILDREN_KEY, "2"}}, CHILDREN_KEY, "2"},
+        Runnable{"mixing with enough children", {{ADULT, "6"}, {PRESERVE, "1"}, {CHILDREN_KEY, "3"}}, nullptr, nullptr},
+        Runnable{"mixing that preserves everyone", {{ADULT, "3"}, {PRESERVE, "9"}, {CHILDREN_KEY, "0"}}, nullptr, nullptr},
         Runnable{"negative mutation", {{"evolution.mutation_probability", "-0.1"}},
                  "evolution.mutation_probability", "-0.1"},
         Runnable{"endless mutation", {{"evolution.mutation_probability", "1"}},
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
         Runnable{"no generations when stopping by fitness",
                  {{"evolution.stop.generations", "0"}, {"evolution.stop_by_gen", "false"}}, nullptr, nullptr},
         Runnable{"more memory than the machine has",
-                 {{"population.size", "1000000000000000"}, {CHILDREN, "1000000000000000"}},
+                 {{"population.size", "1000000000000000"}, {CHILDREN_KEY, "1000000000000000"}},
                  "population.size", "1000000000000000"}),
     [](const testing::TestParamInfo<Runnable>& info) {
         std::string name = info.param.what;

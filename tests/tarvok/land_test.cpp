@@ -81,9 +81,9 @@ struct SensorCase {
     std::array<float, 5> expected;
 };
 
-class Sensors : public testing::TestWithParam<SensorCase> {};
+class PadSensors : public testing::TestWithParam<SensorCase> {};
 
-TEST_P(Sensors, SeeTheObjectAboveEachPadColumnAtAnyHeight)
+TEST_P(PadSensors, SeeTheObjectAboveEachPadColumnAtAnyHeight)
 {
     const SensorCase& c = GetParam();
     Tarvok_land w = world_with(c.at.object_x, c.at.length, c.at.pad_x);
@@ -94,7 +94,7 @@ TEST_P(Sensors, SeeTheObjectAboveEachPadColumnAtAnyHeight)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Sensors,
+    Cases, PadSensors,
     testing::Values(SensorCase{{0, 2, 27}, {0, 0, 0, 1, 1}},    // pad 27 28 29 0 1
                     SensorCase{{28, 4, 27}, {0, 1, 1, 1, 1}},   // object 28 29 0 1
                     SensorCase{{26, 4, 27}, {1, 1, 1, 0, 0}},   // object ends at 29

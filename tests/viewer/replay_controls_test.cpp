@@ -16,7 +16,6 @@ using namespace viewer_testing;
 
 namespace {
 
-constexpr int ENDED_MS = 1000000;
 constexpr uint64_t SEED = 23;
 
 class ReplayControls : public ::testing::Test {

@@ -19,7 +19,6 @@ using namespace viewer_testing;
 
 namespace {
 
-constexpr int ENDED_MS = 1000000;
 
 bool all_white(const QImage& image)
 {

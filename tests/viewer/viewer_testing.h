@@ -21,6 +21,8 @@ QImage paint_with_children(QWidget& w, QColor fill = Qt::magenta);
 
 // The replay widget's timer: its only QTimer child.
 const QTimer& replay_timer(const QWidget& visualiser);
+// The timer's interval once the replay has ended: it stops stepping.
+constexpr int ENDED_MS = 1000000;
 
 // Presses the slider's handle, drags it to the pixel column x (in slider
 // coordinates) and lets go.
