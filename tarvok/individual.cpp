@@ -78,16 +78,10 @@ inline Move Individual::decide(const Sensors& above, bool pull)
 
 void Individual::count_shaping(const Move& m)
 {
-    const uint64_t x = _l.getX();
-    const uint64_t pad = m.pull ? x : m.direction == LEFT ? (x + X_SIZE - m.dist) % X_SIZE : (x + m.dist) % X_SIZE;
-    const Falling_object f = _l.getF();
-    // The object's columns, counted from the pad's first column around the strip.
-    const uint64_t offset = (f.x + X_SIZE - pad) % X_SIZE;
-    uint64_t covered = 0;
-    for (uint64_t i = 0; i < f.l; ++i)
-        covered += (offset + i) % X_SIZE < 5;
-    if (f.l <= 4)
-        _under_small += covered == f.l;
+    const uint64_t length = _l.getF().l;
+    const uint64_t covered = _l.object_columns_above(_l.pad_after(m));
+    if (length <= 4)
+        _under_small += covered == length;
     else
         _over_big += covered > 0;
 }

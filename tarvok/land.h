@@ -62,8 +62,7 @@ public:
     // (+L caught, 0 partly on the pad, -L missed) or NOTHING.
     int step(const Direction& d, const uint64_t& dist)
     {
-        const uint64_t moved = d == LEFT ? _x + X_SIZE - dist : _x + dist;
-        _x = dist <= X_SIZE ? wrap(moved) : moved % X_SIZE;
+        _x = pad_after(d, dist);
         int result = NOTHING;
         if (_f.y == 0)
             result = resolve_falled_abject();
@@ -80,6 +79,22 @@ public:
     }
     // One time step of the move, a pull or a step.
     int apply(const Move& m) { return m.pull ? pull() : step(m.direction, m.dist); }
+    // The pad's column after a move in direction d by dist columns.
+    uint64_t pad_after(const Direction& d, const uint64_t& dist) const
+    {
+        const uint64_t moved = d == LEFT ? _x + X_SIZE - dist : _x + dist;
+        return dist <= X_SIZE ? wrap(moved) : moved % X_SIZE;
+    }
+    // The pad's column after the move, unchanged by a pull.
+    uint64_t pad_after(const Move& m) const { return m.pull ? _x : pad_after(m.direction, m.dist); }
+    // How many of the object's columns lie above a pad at column `pad`.
+    uint64_t object_columns_above(uint64_t pad) const
+    {
+        uint64_t covered = 0;
+        for (uint64_t i = 0; i < _f.l; ++i)
+            covered += wrap(wrap(_f.x + i) + X_SIZE - pad) < 5;
+        return covered;
+    }
     uint64_t getX() const { return _x; }
     Falling_object getF() const { return _f; }
 
