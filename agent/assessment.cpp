@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "reference_rule.h"
+#include "settings.h"
 
 namespace {
 
@@ -21,6 +22,15 @@ std::pair<uint64_t, uint64_t> rule_run(uint64_t seed)
     return {food, poison};
 }
 
+// A run's fitness on the log's scale: a generation of one run per
+// individual scores it per step, one of several runs per individual
+// scores each run by its food and poison alone.
+double log_fitness(uint64_t food, uint64_t poison)
+{
+    const double score = double(food) - 5.0 * double(poison);
+    return Settings::inst()->_rep_per_gen == 1 ? score / double(STEPS) : score;
+}
+
 }  // namespace
 
 Assessment::Assessment(const Individual& individual, uint64_t n, bool reference) : worlds(n)
@@ -36,15 +46,15 @@ Assessment::Assessment(const Individual& individual, uint64_t n, bool reference)
                 poison_lying += world.getPosition(i, j) == POISSON;
             }
         std::unique_ptr<Individual> run = individual.get_copy();
-        controller.fitness_sum += run->run_world(seed);
+        run->run_world(seed);
         controller.food += run->food_eaten();
         controller.poison += run->poison_eaten();
+        controller.fitness_sum += log_fitness(run->food_eaten(), run->poison_eaten());
         if (rule) {
             const auto [food, poison] = rule_run(seed);
             rule->food += food;
             rule->poison += poison;
-            // The fitness of one run, as evaluation computes it.
-            rule->fitness_sum += (static_cast<float>(poison) * -5.0f + static_cast<float>(food)) / float(STEPS);
+            rule->fitness_sum += log_fitness(food, poison);
         }
     }
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-const char* const StatsFile::HEADER = "generation,max,min,mean,variance,best_so_far,evaluations,elapsed_seconds";
+const char* const StatsFile::HEADER = "generation,min,max,mean,spread_after_selection,best_so_far,evaluations,elapsed_seconds";
 
 StatsFile::StatsFile(const std::string& path)
 {
@@ -24,8 +24,9 @@ void StatsFile::write(const GenerationRecord& r, float best_so_far, double elaps
         return;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
-    // The figures as the log file writes them, so the two agree.
-    _out << r.generation << ',' << double(r.stats.max) << ',' << double(r.stats.min) << ','
+    // The figures in the log's order, written as the log writes them, so the
+    // two agree.
+    _out << r.generation << ',' << double(r.stats.min) << ',' << double(r.stats.max) << ','
          << double(r.stats.average) << ',' << double(r.sigma) << ',' << double(best_so_far) << ','
          << r.evaluations << ',' << seconds << '\n'
          << std::flush;

@@ -14,7 +14,9 @@ public:
     // in error().
     explicit StatsFile(const std::string& path);
 
-    // One generation: its number, max, min, mean and variance as the log
+    // One generation: its number, min, max, mean and spread after selection
+    // (the mean squared deviation of the adults left after selection and
+    // reproduction from the mean at the generation's start) as the log
     // writes them, the best max so far, the evaluations so far and the
     // seconds since the run began.
     void write(const GenerationRecord& record, float best_so_far, double elapsed);

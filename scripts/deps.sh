@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(g++ make cmake libboost-dev qtbase5-dev libqt5svg5-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core parallel "$@")
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core parallel
+          python3-scipy python3-pandas python3-matplotlib python3-statsmodels "$@")
 
 missing=()
 for p in "${packages[@]}"; do

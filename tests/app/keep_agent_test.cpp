@@ -165,25 +165,31 @@ TEST(KeepAgent, AssessmentOfAnAgentThatAlwaysGoesStraight)
             poison += p == POISSON;
         }
     }
-    TempDir dir;
-    write_file(dir / "run.json", agent_settings(true));
-    write_file(dir / "straight.json", straight_controller());
-    const Outcome outcome =
-        run({PROGRAM, {"run.json", "--headless", "--replay", "straight.json", "--assess", "4"}, dir.path(), {}});
-    ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
-
-    std::ostringstream expected;
     const double n = double(worlds);
-    double fitness_sum = 0.0;
-    (void)fitness_sum;
-    expected << "Assessment on 4 unseen worlds (seeds 1000000 to 1000003), 60 steps each:\n"
-             << "Food eaten per run: " << double(food) / n << " of " << double(food_lying) / n << " lying\n"
-             << "Poison eaten per run: " << double(poison) / n << " of " << double(poison_lying) / n << " lying\n";
-    const size_t at = outcome.out.find("Assessment on");
-    ASSERT_NE(at, std::string::npos) << outcome.out;
-    const std::string report = outcome.out.substr(at);
-    EXPECT_EQ(report.substr(0, expected.str().size()), expected.str());
-    EXPECT_NE(report.find("Mean fitness per run: "), std::string::npos);
+    const double score = (double(food) - 5.0 * double(poison)) / n;
+    // The fitness is on the log's scale: several runs per individual score
+    // food - 5 * poison per run, a single run scores that per step.
+    for (const auto& [runs, fitness] : {std::pair<const char*, double>{"2", score}, {"1", score / 60.0}}) {
+        TempDir dir;
+        write_file(dir / "run.json", agent_settings(true));
+        write_file(dir / "straight.json", straight_controller());
+        const Outcome outcome = run({PROGRAM,
+                                     {"run.json", "--headless", "--replay", "straight.json", "--assess", "4", "--set",
+                                      std::string("rep_per_gen=") + runs},
+                                     dir.path(),
+                                     {}});
+        ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+
+        std::ostringstream expected;
+        expected << "Assessment on 4 unseen worlds (seeds 1000000 to 1000003), 60 steps each:\n"
+                 << "Food eaten per run: " << double(food) / n << " of " << double(food_lying) / n << " lying\n"
+                 << "Poison eaten per run: " << double(poison) / n << " of " << double(poison_lying) / n
+                 << " lying\n"
+                 << "Mean fitness per run: " << fitness << "\n";
+        const size_t at = outcome.out.find("Assessment on");
+        ASSERT_NE(at, std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.substr(at), expected.str()) << "rep_per_gen " << runs;
+    }
 }
 
 TEST(KeepAgent, ControllerOfTheWrongShapeIsRefused)

@@ -42,7 +42,7 @@ TEST_P(StatsTest, RowsAgreeWithTheLogAndCountEvaluations)
     const auto records = log_records(read_text(dir / "run.log"));
     ASSERT_EQ(records.size(), 7u);
     ASSERT_EQ(rows.size(), records.size() + 1);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"generation", "max", "min", "mean", "variance", "best_so_far",
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"generation", "min", "max", "mean", "spread_after_selection", "best_so_far",
                                                   "evaluations", "elapsed_seconds"}));
     double best = -INFINITY, seconds = 0.0;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -52,8 +52,8 @@ TEST_P(StatsTest, RowsAgreeWithTheLogAndCountEvaluations)
         // The last record is followed by the closing report on its line.
         const std::string sigma = r.sigma.substr(0, r.sigma.find("Final results:"));
         EXPECT_EQ(row[0], r.generation);
-        EXPECT_EQ(row[1], r.max);
-        EXPECT_EQ(row[2], r.min);
+        EXPECT_EQ(row[1], r.min);
+        EXPECT_EQ(row[2], r.max);
         EXPECT_EQ(row[3], r.mean);
         EXPECT_EQ(row[4], sigma);
         best = std::max(best, std::stod(r.max));
