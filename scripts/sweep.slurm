@@ -1,31 +1,42 @@
 #!/usr/bin/env bash
-# Seed sweeps on a Slurm cluster: one array task per seed, each like one run
-# of scripts/sweep.sh (same files in DIR), then one summary.
+# Seed sweeps and grids on a Slurm cluster: one array task per run, each the
+# same run scripts/sweep.sh makes (same files in DIR), then one summary.
 #
 #   sbatch --array=A-B scripts/sweep.slurm PROGRAM SETTINGS DIR [ASSESS]
+#   sbatch --array=1-N scripts/sweep.slurm PROGRAM SETTINGS DIR [ASSESS] --seeds A-B --grid KEY=V1,V2,... [...]
 #   sbatch --dependency=afterany:JOBID --wrap "scripts/sweep.sh --summarize DIR"
 #
-# Each task uses the CPUs Slurm gives it (--cpus-per-task) as threads.
+# In the first form the task number is the seed. In the second, tasks 1 to
+# N are the runs of the grid (N = configurations times seeds), seeds first:
+# task 1 is the first configuration's first seed. Further options are those
+# of scripts/sweep.sh. Submit from the top of the checkout (Slurm runs a copy
+# of this script; scripts/sweep.sh is found from the folder sbatch ran in).
+# Each task uses the CPUs Slurm gives it (--cpus-per-task) as threads. The
+# task exits with its run's status; the summary names every run that failed
+# or has no result and then exits 1.
 #SBATCH --job-name=sweep
 #SBATCH --cpus-per-task=1
 #SBATCH --output=sweep-%A_%a.txt
 set -euo pipefail
 
-[ $# -ge 3 ] || { sed -n '5,6p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
-program=$1 settings=$2 dir=$3 assess=${4:-}
-seed=${SLURM_ARRAY_TASK_ID:?run this with sbatch --array=A-B}
-jobs=${SLURM_CPUS_PER_TASK:-1}
-case $program in */*) program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program") ;; esac
-settings=$(cd "$(dirname "$settings")" && pwd)/$(basename "$settings")
-mkdir -p "$dir"
-cd "$dir"
+[ $# -ge 3 ] || { sed -n '5,7p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+program=$1 settings=$2 dir=$3
+shift 3
+assess=()
+if [ $# -gt 0 ] && [[ $1 != --* ]]; then assess=(--assess "$1"); shift; fi
+id=${SLURM_ARRAY_TASK_ID:-}
+[[ $id =~ ^[0-9]+$ ]] || { echo "sweep.slurm: run this with sbatch --array=A-B" >&2; exit 2; }
 
-"$program" "$settings" --set "seed=$seed" --check > "seed-$seed.json"
-options=(--headless --quiet --jobs "$jobs")
-[ -z "$assess" ] || options+=(--assess "$assess")
-t0=$(date +%s.%N)
-status=0
-"$program" "seed-$seed.json" "${options[@]}" --log "seed-$seed.log" --save-best "seed-$seed.best.json" \
-  --plot "seed-$seed.png" > "seed-$seed.out" 2> "seed-$seed.err" || status=$?
-echo "$status $t0 $(date +%s.%N)" > "seed-$seed.time"
-exit "$status"
+sweep=$(dirname "$0")/sweep.sh
+[ -f "$sweep" ] || sweep=${SLURM_SUBMIT_DIR:-.}/scripts/sweep.sh
+[ -f "$sweep" ] || { echo "sweep.slurm: scripts/sweep.sh not found; submit from the top of the checkout" >&2; exit 2; }
+
+jobs=(--jobs "${SLURM_CPUS_PER_TASK:-1}")
+case " $* " in
+  *" --seeds "*) exec bash "$sweep" "$program" "$settings" --out "$dir" "${assess[@]}" "${jobs[@]}" --task "$id" "$@" ;;
+  *)
+    # The array's range is the sweep's seeds; this task runs seed $id.
+    low=${SLURM_ARRAY_TASK_MIN:-$id} high=${SLURM_ARRAY_TASK_MAX:-$id}
+    exec bash "$sweep" "$program" "$settings" --out "$dir" "${assess[@]}" "${jobs[@]}" \
+      --seeds "$low-$high" --task $((id - low + 1)) "$@" ;;
+esac

@@ -1,8 +1,14 @@
-// The seed sweep scripts on a tiny settings file: one run per seed, and a
-// summary with a row per seed.
+// The sweep scripts on a tiny settings file: one run per seed and
+// configuration, a summary with a row per seed, failures named, refused
+// sweeps that leave nothing behind, grids and their comparison.
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "tracker_run.h"
@@ -10,13 +16,55 @@
 namespace cli {
 namespace {
 
+const std::string SWEEP = SOURCE_DIR "/scripts/sweep.sh";
+const std::string SLURM = SOURCE_DIR "/scripts/sweep.slurm";
+
+std::set<std::string> names_in(const std::string& dir)
+{
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+Outcome sweep(const TempDir& dir, std::vector<std::string> args, const std::string& program = TARVOK)
+{
+    args.insert(args.begin(), {SWEEP, program});
+    return run({"bash", args, dir.path(), {}});
+}
+
+size_t count_of(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Writes a program that is the tracker, except that the run of seed 5
+// fails with a two-line message.
+std::string failing_on_seed_5(const TempDir& dir)
+{
+    const std::string path = dir / "flaky";
+    write_file(path, std::string("#!/bin/bash\n"
+                                 "for a in \"$@\"; do [ \"$a\" = --check ] && exec ") +
+                         TARVOK + " \"$@\"; done\n"
+                                  "case $1 in *seed-5.json) echo 'disk on fire' >&2; echo 'second line' >&2; exit 2 ;; esac\n"
+                                  "exec " +
+                         TARVOK + " \"$@\"\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
 TEST(Sweep, RunsEverySeedAndWritesTheSummary)
 {
     TempDir dir;
     write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
-    const Outcome outcome = run({"bash", {SOURCE_DIR "/scripts/sweep.sh", TARVOK, "tiny.json", "--seeds", "4-5",
-                                          "--assess", "3", "--out", "out"},
-                                 dir.path(), {}});
+    const Outcome outcome = sweep(dir, {"tiny.json", "--seeds", "4-5", "--assess", "3", "--out", "out"});
     ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
 
     const std::vector<std::string> rows = lines_of(read_file(dir / "out/summary.csv"));
@@ -26,9 +74,11 @@ TEST(Sweep, RunsEverySeedAndWritesTheSummary)
         const std::string seed = std::to_string(4 + i);
         EXPECT_EQ(rows[1 + i].rfind(seed + ",0,", 0), 0u) << rows[1 + i];
         EXPECT_EQ(std::count(rows[1 + i].begin(), rows[1 + i].end(), ','), 8) << rows[1 + i];
-        for (const char* file : {".json", ".log", ".best.json", ".png", ".out"})
+        for (const char* file : {".json", ".log", ".csv", ".best.json", ".png", ".out"})
             EXPECT_TRUE(file_exists(dir / ("out/seed-" + seed + file))) << seed << file;
-        EXPECT_NE(read_file(dir / ("out/seed-" + seed + ".json")).find("\"seed\": " + seed), std::string::npos);
+        EXPECT_NE(read_file(dir / ("out/seed-" + seed + ".json")).find("\"seed\": " + seed + ","), std::string::npos);
+        // Progress without a terminal: a line per finished run.
+        EXPECT_NE(outcome.err.find("sweep: seed-" + seed + " finished, exit 0"), std::string::npos) << outcome.err;
     }
     // The settings of each seed are checked copies: a run of one gives the
     // sweep's log.
@@ -41,33 +91,217 @@ TEST(Sweep, RunsEverySeedAndWritesTheSummary)
     EXPECT_EQ(printed[printed.size() - 2].rfind("sd", 0), 0u) << outcome.out;
 }
 
+// A failed run makes the sweep fail, naming the seed and the first line of
+// its error; a summary of an interrupted sweep names the seeds without a
+// result and keeps the others.
+TEST(Sweep, FailedAndMissingSeedsAreNamed)
+{
+    TempDir dir;
+    write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    const Outcome outcome = sweep(dir, {"tiny.json", "--seeds", "4-6", "--out", "out"}, failing_on_seed_5(dir));
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_NE(outcome.err.find("sweep: seed 5 failed (exit 2): disk on fire\n"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("second line"), std::string::npos) << outcome.err;
+    std::vector<std::string> rows = lines_of(read_file(dir / "out/summary.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2], "5,2,-,-," + rows[2].substr(rows[2].rfind(',') + 1));
+
+    // Seed 6 as a run stopped before its end leaves it.
+    ASSERT_EQ(std::remove((dir / "out/seed-6.time").c_str()), 0);
+    const Outcome summary = run({"bash", {SWEEP, "--summarize", "out"}, dir.path(), {}});
+    EXPECT_EQ(summary.exit_status, 1);
+    EXPECT_NE(summary.err.find("sweep: seed 5 failed (exit 2): disk on fire\n"), std::string::npos) << summary.err;
+    EXPECT_NE(summary.err.find("sweep: no result for seed 6 (not run, or stopped before its end)\n"),
+              std::string::npos)
+        << summary.err;
+    rows = lines_of(read_file(dir / "out/summary.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].rfind("4,0,", 0), 0u);
+    EXPECT_EQ(rows[2].rfind("5,2,", 0), 0u);
+    for (const std::string& name : names_in(dir / "out"))
+        EXPECT_EQ(name.find("summary.csv."), std::string::npos) << name;
+}
+
 TEST(Sweep, SlurmArrayTasksWriteTheSameFiles)
 {
     TempDir dir;
     write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
     for (const char* task : {"4", "5"}) {
-        const Outcome outcome = run({"bash", {SOURCE_DIR "/scripts/sweep.slurm", TARVOK, "tiny.json", "out", "3"},
-                                     dir.path(), {{"SLURM_ARRAY_TASK_ID", std::string(task)}}});
+        const Outcome outcome = run({"bash", {SLURM, TARVOK, "tiny.json", "out", "3"}, dir.path(),
+                                     {{"SLURM_ARRAY_TASK_ID", std::string(task)}}});
         ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
     }
-    const Outcome summary = run({"bash", {SOURCE_DIR "/scripts/sweep.sh", "--summarize", "out"}, dir.path(), {}});
+    const Outcome summary = run({"bash", {SWEEP, "--summarize", "out"}, dir.path(), {}});
     ASSERT_EQ(summary.exit_status, 0) << summary.err;
+    EXPECT_EQ(lines_of(read_file(dir / "out/summary.csv")).size(), 3u);
+    for (const char* file : {"seed-4.csv", "seed-5.csv", "seed-5.best.json"})
+        EXPECT_TRUE(file_exists(dir / (std::string("out/") + file))) << file;
+}
+
+// Task T of a grid on Slurm is configuration (T - 1) / seeds, seed
+// first + (T - 1) % seeds; the summary then covers every configuration.
+TEST(Sweep, SlurmArrayTasksRunAGrid)
+{
+    TempDir dir;
+    write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    const auto task = [&](const std::string& id) {
+        return run({"bash",
+                    {SLURM, TARVOK, "tiny.json", "out", "--seeds", "1-2", "--grid", "evolution.parent_sel_strat=1,4"},
+                    dir.path(),
+                    {{"SLURM_ARRAY_TASK_ID", id}}});
+    };
+    for (const char* id : {"1", "2", "3", "4"}) {
+        const Outcome outcome = task(id);
+        ASSERT_EQ(outcome.exit_status, 0) << id << outcome.err;
+    }
+    const Outcome beyond = task("5");
+    EXPECT_EQ(beyond.exit_status, 2);
+    EXPECT_EQ(beyond.err, "sweep: --task needs a whole number from 1 to 4, got '5'\n");
+    const Outcome summary = run({"bash", {SWEEP, "--summarize", "out"}, dir.path(), {}});
+    ASSERT_EQ(summary.exit_status, 0) << summary.err;
+    for (const char* strategy : {"1", "4"}) {
+        const std::string folder = dir / (std::string("out/evolution.parent_sel_strat=") + strategy);
+        EXPECT_EQ(lines_of(read_file(folder + "/summary.csv")).size(), 3u) << strategy;
+        EXPECT_NE(read_file(folder + "/seed-2.json").find(std::string("\"parent_sel_strat\": ") + strategy + ","),
+                  std::string::npos);
+    }
+}
+
+// Every refusal is one line and exit status 2, before any file is made.
+TEST(Sweep, RefusesBadArgumentsWithOneLineAndNoFiles)
+{
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {TARVOK, {"tiny.json", "--seeds", "5"}, "sweep: --seeds needs A-B, whole numbers from 0 to 999999999, got '5'"},
+        {TARVOK, {"tiny.json", "--seeds", "5-4"}, "sweep: --seeds 5-4 is empty"},
+        {TARVOK, {"tiny.json", "--seeds"}, "sweep: --seeds needs a value"},
+        {TARVOK, {"tiny.json", "--seeds", "--assess", "3"}, "sweep: --seeds needs a value, got '--assess'"},
+        {TARVOK,
+         {"tiny.json", "--seeds", "99999999999999999999-1"},
+         "sweep: --seeds needs A-B, whole numbers from 0 to 999999999, got '99999999999999999999-1'"},
+        {TARVOK,
+         {"tiny.json", "--seeds", "1000000-1090000"},
+         "sweep: --seeds 1000000-1090000 makes 90001 runs; a sweep makes at most 10000"},
+        {TARVOK,
+         {"tiny.json", "--seeds", "1-2000", "--grid", "rep_per_gen=1,2,3,4,5,6"},
+         "sweep: --seeds 1-2000 over 6 configurations makes 12000 runs; a sweep makes at most 10000"},
+        {TARVOK, {"tiny.json", "--seeds", "1-2", "--jobs", "0"}, "sweep: --jobs needs a whole number from 1 to 9999, got '0'"},
+        {TARVOK, {"tiny.json", "--seeds", "1-2", "--grid", "seed"}, "sweep: --grid needs KEY=V1,V2,..., got 'seed'"},
+        {TARVOK, {"tiny.json", "--seeds", "1-2", "--bogus"}, "sweep: unknown option --bogus"},
+        {TARVOK, {"tiny.json", "--seeds", "1-2", "--set", "seed"}, "sweep: --set needs KEY=VALUE, got 'seed'"},
+        {TARVOK, {"missing.json", "--seeds", "1-2"}, "sweep: missing.json: no such settings file"},
+        {"/bin/false", {"tiny.json", "--seeds", "1-2"}, "--check failed (exit 1): (no message)"},
+        {TARVOK,
+         {"tiny.json", "--seeds", "1-2", "--grid", "population.size=6,abc"},
+         "--check failed (exit 2): tarvok: "},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir / "tiny.json", tracker_settings());
+        const Outcome outcome = sweep(dir, c.args, c.program);
+        EXPECT_EQ(outcome.exit_status, 2) << c.message;
+        EXPECT_EQ(lines_of(outcome.err).size(), 1u) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"tiny.json"}) << c.message;
+    }
+}
+
+// An --out folder holds one sweep: another program, other settings or
+// other options are refused and leave it as it was; the same sweep may add
+// seeds.
+TEST(Sweep, RefusesTheFolderOfAnotherSweep)
+{
+    TempDir dir;
+    write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    write_file(dir / "other.json", tracker_settings({{"pull", "false"}, {"evolution.mutation_probability", "0.4"}}));
+    ASSERT_EQ(sweep(dir, {"tiny.json", "--seeds", "1-1", "--out", "out"}).exit_status, 0);
+    const std::set<std::string> files = names_in(dir / "out");
+    const std::string log = read_file(dir / "out/seed-1.log");
+    for (const auto& [program, args] :
+         {std::pair<std::string, std::vector<std::string>>{TARVOK_BLIND, {"tiny.json", "--seeds", "1-1", "--out", "out"}},
+          {TARVOK, {"other.json", "--seeds", "1-1", "--out", "out"}},
+          {TARVOK, {"tiny.json", "--seeds", "1-1", "--out", "out", "--assess", "2"}},
+          {TARVOK, {"tiny.json", "--seeds", "1-1", "--out", "out", "--grid", "rep_per_gen=1,2"}}}) {
+        const Outcome refused = sweep(dir, args, program);
+        EXPECT_EQ(refused.exit_status, 2) << args[0];
+        EXPECT_EQ(lines_of(refused.err).size(), 1u) << refused.err;
+        EXPECT_NE(refused.err.find("choose another --out"), std::string::npos) << refused.err;
+        EXPECT_EQ(names_in(dir / "out"), files);
+        EXPECT_EQ(read_file(dir / "out/seed-1.log"), log);
+    }
+    const Outcome more = sweep(dir, {"tiny.json", "--seeds", "2-2", "--out", "out"});
+    ASSERT_EQ(more.exit_status, 0) << more.err;
     EXPECT_EQ(lines_of(read_file(dir / "out/summary.csv")).size(), 3u);
 }
 
-TEST(Sweep, RefusesBadArguments)
+// GNU parallel's ":" is this machine: its runs start in the sweep's folder
+// and every output stays there.
+TEST(Sweep, LoginFileWithThisMachineRunsEverySeed)
 {
     TempDir dir;
-    write_file(dir / "tiny.json", tracker_settings());
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"tiny.json", "--seeds", "5"}, {"tiny.json", "--seeds", "5-4"},
-          {"tiny.json", "--seeds", "1-2", "--jobs", "0"}, {"missing.json", "--seeds", "1-2"}}) {
-        std::vector<std::string> full{SOURCE_DIR "/scripts/sweep.sh", TARVOK};
-        full.insert(full.end(), args.begin(), args.end());
-        const Outcome outcome = run({"bash", full, dir.path(), {}});
-        EXPECT_EQ(outcome.exit_status, 2) << args[0] << " " << args[2];
-        EXPECT_FALSE(outcome.err.empty());
+    write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    write_file(dir / "machines", "2/:\n");
+    const Outcome outcome =
+        sweep(dir, {"tiny.json", "--seeds", "1-3", "--out", "out", "--sshloginfile", "machines", "--assess", "2"});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_EQ(lines_of(read_file(dir / "out/summary.csv")).size(), 4u);
+    for (const char* seed : {"1", "2", "3"})
+        for (const char* file : {".log", ".csv", ".best.json", ".png", ".out", ".err", ".time"})
+            EXPECT_TRUE(file_exists(dir / (std::string("out/seed-") + seed + file))) << seed << file;
+}
+
+// This machine beside a host reached over ssh: every seed runs and every
+// output comes home. Needs ssh to localhost without a password.
+TEST(Sweep, LoginFileMixingThisMachineAndSshBringsEveryOutputHome)
+{
+    const Outcome ssh =
+        run({"ssh", {"-o", "BatchMode=yes", "-o", "ConnectTimeout=5", "localhost", "true"}, "", {}});
+    if (ssh.exit_status != 0)
+        GTEST_SKIP() << "ssh to localhost without a password is not possible on this machine";
+    TempDir dir;
+    write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    write_file(dir / "machines", "1/:\n1/localhost\n");
+    const Outcome outcome = sweep(dir, {"tiny.json", "--seeds", "1-4", "--out", "out", "--sshloginfile", "machines"});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_EQ(lines_of(read_file(dir / "out/summary.csv")).size(), 5u);
+    for (const char* seed : {"1", "2", "3", "4"})
+        for (const char* file : {".log", ".csv", ".best.json", ".png", ".out", ".time"})
+            EXPECT_TRUE(file_exists(dir / (std::string("out/seed-") + seed + file))) << seed << file;
+}
+
+// A tiny grid end to end: two values over three seeds, each configuration
+// in its folder, then the comparison report and charts.
+TEST(Sweep, GridRunsEveryConfigurationAndCompares)
+{
+    TempDir dir;
+    write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    const Outcome outcome = sweep(dir, {"tiny.json", "--seeds", "1-3", "--grid", "evolution.parent_sel_strat=1,4",
+                                        "--set", "evolution.stop.generations=4", "--out", "grid", "--compare"});
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_EQ(count_of(outcome.err, "finished, exit 0"), 6u) << outcome.err;
+    for (const char* strategy : {"1", "4"}) {
+        const std::string folder = dir / (std::string("grid/evolution.parent_sel_strat=") + strategy);
+        EXPECT_EQ(lines_of(read_file(folder + "/summary.csv")).size(), 4u);
+        for (const char* seed : {"1", "2", "3"}) {
+            const std::string settings = read_file(folder + "/seed-" + seed + ".json");
+            EXPECT_NE(settings.find(std::string("\"parent_sel_strat\": ") + strategy + ","), std::string::npos);
+            EXPECT_NE(settings.find(std::string("\"seed\": ") + seed + ","), std::string::npos);
+            // Four generations (--set for every run): a header and four rows.
+            EXPECT_EQ(lines_of(read_file(folder + "/seed-" + seed + ".csv")).size(), 5u);
+        }
     }
+    const std::string report = read_file(dir / "grid/comparison.md");
+    for (const char* row : {"| evolution.parent_sel_strat=1", "| evolution.parent_sel_strat=4"})
+        EXPECT_NE(report.find(row), std::string::npos) << report;
+    EXPECT_NE(report.find("with evolution.stop.generations=4, seeds 1-3"), std::string::npos) << report;
+    EXPECT_NE(report.find("Fewer than 5 runs"), std::string::npos) << report;
+    for (const char* file : {"comparison.csv", "comparison-tests.csv", "comparison-fitness.png",
+                             "comparison-fitness.svg", "comparison-final.png", "comparison-final.svg"})
+        EXPECT_TRUE(file_exists(dir / (std::string("grid/") + file))) << file;
 }
 
 }  // namespace
