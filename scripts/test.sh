@@ -7,4 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # takes about half the time.
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$root/build" -j "$(nproc)"
-ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)"
+# CTest pads every test name with dots to the longest one (hundreds of
+# columns here): its result lines are narrowed to 100 columns, everything
+# else (the output of a failing test) passes unchanged.
+ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" | "$root/scripts/narrow_ctest.awk"
