@@ -425,8 +425,10 @@ done_line=""
 quoted_program=$(printf '%q' "$program")
 quoted_options=$(printf '%q ' "${run_options[@]}")
 # The run's exit status, start and end go to .time, last: a run without one
-# did not finish.
-job="t0=\$(date +%s.%N); $quoted_program {} $quoted_options--log {.}.log --stats {.}.csv --save-best {.}.best.json \
+# did not finish. A run on another machine starts in a folder of its own
+# with its settings sent along; one on this machine (":" in a login file
+# too) runs in DIR itself.
+job="[ -f {} ] || cd $(printf '%q' "$out") || exit; t0=\$(date +%s.%N); $quoted_program {} $quoted_options--log {.}.log --stats {.}.csv --save-best {.}.best.json \
 --plot {.}.png > {.}.out 2> {.}.err; s=\$?; echo \$s \$t0 \$(date +%s.%N) > {.}.time; $done_line"
 
 cd "$out"
@@ -441,9 +443,10 @@ parallel_options=(--will-cite --halt never)
 [ ! -t 2 ] || parallel_options+=(--eta)
 if [ -n "$sshloginfile" ]; then
   sshloginfile=$(cd "$OLDPWD" && cd "$(dirname "$sshloginfile")" && pwd)/$(basename "$sshloginfile")
-  # The same folder on every machine (this one's own for ":"); the settings
-  # go out and every output comes back.
-  parallel_options+=(--sshloginfile "$sshloginfile" --workdir . --transferfile {}
+  # Each run on another machine in a temporary folder of its own (so that
+  # even this machine reached over ssh keeps DIR apart); the settings go out
+  # and every output comes back.
+  parallel_options+=(--sshloginfile "$sshloginfile" --workdir ... --transferfile {}
                      --return {.}.log --return {.}.csv --return {.}.best.json --return {.}.png
                      --return {.}.out --return {.}.err --return {.}.time --cleanup)
 else
