@@ -195,10 +195,10 @@ summarize_one() {
 # subfolders that holds a sweep.
 configurations_in() {
   local dir=$1
-  if [ -f "$dir/sweep.txt" ] || [ ! -f "$dir/grid.txt" ]; then
-    echo "."
-  else
+  if [ -f "$dir/grid.txt" ]; then
     find "$dir" -mindepth 2 -maxdepth 2 -name sweep.txt -printf '%h\n' | sed "s|^$dir/||" | sort
+  elif [ -f "$dir/sweep.txt" ] || [ -n "$(find "$dir" -maxdepth 1 -name 'seed-*.json' -print -quit)" ]; then
+    echo "."
   fi
 }
 
@@ -207,7 +207,7 @@ summarize() {
   [ -d "$dir" ] || refuse "$dir: no such folder"
   local configs
   configs=$(configurations_in "$dir")
-  [ -n "$configs" ] || refuse "$dir holds no sweep"
+  [ -n "$configs" ] || refuse "$dir holds no sweep (no sweep.txt, grid.txt or seed-*.json)"
   while IFS= read -r c; do
     if [ "$c" = . ]; then summarize_one "$dir" "" || status=1
     else summarize_one "$dir/$c" "$c" || status=1
@@ -395,7 +395,7 @@ done
 
 # ---------------------------------------------------------------- runs
 
-mkdir -p "$out"
+mkdir -p "$out" 2>/dev/null && [ -w "$out" ] || refuse "--out $out: cannot write there"
 out=$(cd "$out" && pwd)
 if [ ${#grid_keys[@]} -gt 0 ]; then
   grid=$(mktemp "$out/.grid.XXXXXX")

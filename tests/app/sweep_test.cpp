@@ -208,6 +208,18 @@ TEST(Sweep, RefusesBadArgumentsWithOneLineAndNoFiles)
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
         EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"tiny.json"}) << c.message;
     }
+
+    // An --out that cannot be made, and a summary of a folder that holds no
+    // sweep.
+    TempDir dir;
+    write_file(dir / "tiny.json", tracker_settings());
+    const Outcome blocked = sweep(dir, {"tiny.json", "--seeds", "1-1", "--out", "tiny.json/out"});
+    EXPECT_EQ(blocked.exit_status, 2);
+    EXPECT_EQ(blocked.err, "sweep: --out tiny.json/out: cannot write there\n");
+    const Outcome empty = run({"bash", {SWEEP, "--summarize", "."}, dir.path(), {}});
+    EXPECT_EQ(empty.exit_status, 2);
+    EXPECT_EQ(empty.err, "sweep: . holds no sweep (no sweep.txt, grid.txt or seed-*.json)\n");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"tiny.json"});
 }
 
 // An --out folder holds one sweep: another program, other settings or
