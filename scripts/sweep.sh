@@ -419,9 +419,6 @@ for c in "${mine[@]}"; do
   find "$staging/$folder" -maxdepth 1 -name 'seed-*.json' -exec mv -f -t "$out/$folder" {} +
 done
 
-# Progress: GNU parallel's ETA in a terminal, else a line per finished run.
-done_line=""
-[ -t 2 ] || done_line="echo sweep: {.} finished, exit \$s >&2"
 quoted_program=$(printf '%q' "$program")
 quoted_options=$(printf '%q ' "${run_options[@]}")
 # The run's exit status, start and end go to .time, last: a run without one
@@ -429,7 +426,7 @@ quoted_options=$(printf '%q ' "${run_options[@]}")
 # with its settings sent along; one on this machine (":" in a login file
 # too) runs in DIR itself.
 job="[ -f {} ] || cd $(printf '%q' "$out") || exit; t0=\$(date +%s.%N); $quoted_program {} $quoted_options--log {.}.log --stats {.}.csv --save-best {.}.best.json \
---plot {.}.png > {.}.out 2> {.}.err; s=\$?; echo \$s \$t0 \$(date +%s.%N) > {.}.time; $done_line"
+--plot {.}.png > {.}.out 2> {.}.err; s=\$?; echo \$s \$t0 \$(date +%s.%N) > {.}.time"
 
 cd "$out"
 if [ -n "$task" ]; then
@@ -439,8 +436,7 @@ if [ -n "$task" ]; then
   exit "$(cut -d' ' -f1 "${file%.json}.time")"
 fi
 
-parallel_options=(--will-cite --halt never)
-[ ! -t 2 ] || parallel_options+=(--eta)
+parallel_options=(--will-cite --halt never --joblog "$staging/joblog")
 if [ -n "$sshloginfile" ]; then
   sshloginfile=$(cd "$OLDPWD" && cd "$(dirname "$sshloginfile")" && pwd)/$(basename "$sshloginfile")
   # Each run on another machine in a temporary folder of its own (so that
@@ -455,7 +451,39 @@ else
 fi
 
 echo "sweep: $(basename "$program") seeds $first to $last${grid_keys[*]:+, ${#configs[@]} configurations} ($count runs) in $out"
+# Progress on standard error: GNU parallel's ETA in a terminal; elsewhere
+# (a log file, a batch job) a line whenever runs have finished, with the
+# time left worked out from the time so far.
+started=$(date +%s)
+progress() {
+  local finished=$1 now elapsed left=""
+  now=$(date +%s) elapsed=$((now - started))
+  [ "$finished" -eq 0 ] || [ "$finished" -ge "$count" ] ||
+    left=", about $(clock $((elapsed * (count - finished) / finished))) left"
+  echo "sweep: $finished of $count runs done, $(clock "$elapsed") elapsed$left" >&2
+}
+clock() { printf '%d:%02d:%02d' $(($1 / 3600)) $(($1 / 60 % 60)) $(($1 % 60)); }
+finished_runs() { local n; n=$(wc -l < "$staging/joblog" 2>/dev/null) || n=1; echo $((n > 0 ? n - 1 : 0)); }
+monitor=""
+if [ -t 2 ]; then
+  parallel_options+=(--eta)
+else
+  (
+    shown=0
+    while sleep 2; do
+      n=$(finished_runs)
+      if [ "$n" -ne "$shown" ] && [ "$n" -lt "$count" ]; then progress "$n"; shown=$n; fi
+    done
+  ) &
+  monitor=$!
+  trap 'kill "$monitor" 2>/dev/null || true; rm -rf "$staging"' EXIT
+fi
 parallel "${parallel_options[@]}" "$job" :::: "$tasks" || true
+if [ -n "$monitor" ]; then
+  kill "$monitor" 2>/dev/null || true
+  wait "$monitor" 2>/dev/null || true
+  progress "$(finished_runs)"
+fi
 status=0
 summarize "$out" || status=1
 if [ "$compare" = 1 ]; then

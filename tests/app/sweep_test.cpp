@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -31,10 +33,26 @@ std::set<std::string> names_in(const std::string& dir)
     return names;
 }
 
+// Runs the sweep in `dir`; its temporary files go to `dir/tmp` when that
+// folder exists.
 Outcome sweep(const TempDir& dir, std::vector<std::string> args, const std::string& program = TARVOK)
 {
     args.insert(args.begin(), {SWEEP, program});
-    return run({"bash", args, dir.path(), {}});
+    std::map<std::string, std::optional<std::string>> env;
+    struct stat st;
+    if (stat((dir / "tmp").c_str(), &st) == 0)
+        env["TMPDIR"] = dir / "tmp";
+    return run({"bash", args, dir.path(), env});
+}
+
+// A temporary folder of the sweep's left in dir/tmp (Qt may keep its own
+// runtime folder there).
+std::string staging_left(const TempDir& dir)
+{
+    for (const std::string& name : names_in(dir / "tmp"))
+        if (name.rfind("sweep.", 0) == 0)
+            return name;
+    return "";
 }
 
 size_t count_of(const std::string& text, const std::string& what)
@@ -64,8 +82,10 @@ TEST(Sweep, RunsEverySeedAndWritesTheSummary)
 {
     TempDir dir;
     write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    mkdir((dir / "tmp").c_str(), 0755);
     const Outcome outcome = sweep(dir, {"tiny.json", "--seeds", "4-5", "--assess", "3", "--out", "out"});
     ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_EQ(staging_left(dir), "");
 
     const std::vector<std::string> rows = lines_of(read_file(dir / "out/summary.csv"));
     ASSERT_EQ(rows.size(), 3u);
@@ -77,9 +97,9 @@ TEST(Sweep, RunsEverySeedAndWritesTheSummary)
         for (const char* file : {".json", ".log", ".csv", ".best.json", ".png", ".out"})
             EXPECT_TRUE(file_exists(dir / ("out/seed-" + seed + file))) << seed << file;
         EXPECT_NE(read_file(dir / ("out/seed-" + seed + ".json")).find("\"seed\": " + seed + ","), std::string::npos);
-        // Progress without a terminal: a line per finished run.
-        EXPECT_NE(outcome.err.find("sweep: seed-" + seed + " finished, exit 0"), std::string::npos) << outcome.err;
     }
+    // Progress without a terminal: lines of runs done, the last at the end.
+    EXPECT_NE(outcome.err.find("sweep: 2 of 2 runs done, "), std::string::npos) << outcome.err;
     // The settings of each seed are checked copies: a run of one gives the
     // sweep's log.
     const RunResult again = run_headless(TARVOK, dir, read_file(dir / "out/seed-5.json"), "again");
@@ -98,8 +118,10 @@ TEST(Sweep, FailedAndMissingSeedsAreNamed)
 {
     TempDir dir;
     write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    mkdir((dir / "tmp").c_str(), 0755);
     const Outcome outcome = sweep(dir, {"tiny.json", "--seeds", "4-6", "--out", "out"}, failing_on_seed_5(dir));
     EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(staging_left(dir), "");
     EXPECT_NE(outcome.err.find("sweep: seed 5 failed (exit 2): disk on fire\n"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find("second line"), std::string::npos) << outcome.err;
     std::vector<std::string> rows = lines_of(read_file(dir / "out/summary.csv"));
@@ -294,7 +316,7 @@ TEST(Sweep, GridRunsEveryConfigurationAndCompares)
     const Outcome outcome = sweep(dir, {"tiny.json", "--seeds", "1-3", "--grid", "evolution.parent_sel_strat=1,4",
                                         "--set", "evolution.stop.generations=4", "--out", "grid", "--compare"});
     ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
-    EXPECT_EQ(count_of(outcome.err, "finished, exit 0"), 6u) << outcome.err;
+    EXPECT_EQ(count_of(outcome.err, "sweep: 6 of 6 runs done, "), 1u) << outcome.err;
     for (const char* strategy : {"1", "4"}) {
         const std::string folder = dir / (std::string("grid/evolution.parent_sel_strat=") + strategy);
         EXPECT_EQ(lines_of(read_file(folder + "/summary.csv")).size(), 4u);
