@@ -470,7 +470,8 @@ if [ -t 2 ]; then
 else
   (
     shown=0
-    while sleep 2; do
+    # The pause holds none of the sweep's output open once it is stopped.
+    while sleep 2 < /dev/null > /dev/null 2>&1; do
       n=$(finished_runs)
       if [ "$n" -ne "$shown" ] && [ "$n" -lt "$count" ]; then progress "$n"; shown=$n; fi
     done

@@ -187,6 +187,29 @@ class Report(unittest.TestCase):
             for ending in ("png", "svg"):
                 self.assertGreater(os.path.getsize(os.path.join(self.grid, f"{name}.{ending}")), 1000)
 
+    def test_less_poison_is_better(self):
+        agent = os.path.join(self.tmp.name, "agent")
+        write(os.path.join(agent, "grid.txt"), "k\n")
+        for name, poison in (("k=lean", 0.5), ("k=greedy", 2.0)):
+            folder = os.path.join(agent, name)
+            write(os.path.join(folder, "sweep.txt"), f"program /opt/agent\nconfiguration {name}\n")
+            write(os.path.join(folder, "seeds.txt"), "1-5\n")
+            rows = ["seed,status,final_best,final_mean,food_per_run,poison_per_run,fitness_per_run,"
+                    "reference_food,reference_poison,seconds"]
+            rows += [f"{s},0,20,18,25,{poison + s / 100},20,-,-,0.1" for s in range(1, 6)]
+            write(os.path.join(folder, "summary.csv"), "\n".join(rows) + "\n")
+        done = self.run_compare(agent)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        rows = {(r["configuration"], r["figure"]): r for r in read_csv(os.path.join(agent, "comparison.csv"))}
+        # The lean agent eats less poison in every run: it is the best, and
+        # the greedy one never beats it.
+        self.assertEqual(rows[("k=lean", "poison_per_run")]["a12_vs_best"], "")
+        self.assertEqual(float(rows[("k=greedy", "poison_per_run")]["a12_vs_best"]), 0.0)
+        self.assertEqual(float(rows[("k=greedy", "poison_per_run")]["best"]), 2.01)
+        md = read_text(os.path.join(agent, "comparison.md"))
+        self.assertIn("## poison per run (less is better)", md)
+        self.assertIn("| k=lean **(best)** | 5 |", md.split("## poison per run")[1])
+
     def test_few_seeds_are_said(self):
         few = os.path.join(self.tmp.name, "few")
         write(os.path.join(few, "grid.txt"), "k\n")
