@@ -9,6 +9,7 @@
 class HeadlessReplay {
 public:
     // Prepares the individual for its replay, takes the replay's steps and
-    // prints its summary once.
-    static void run(std::unique_ptr<Individual> individual);
+    // prints its summary once; with `count_pulls` the objects pulled down
+    // follow on a line of their own (tracker).
+    static void run(std::unique_ptr<Individual> individual, bool count_pulls = false);
 };

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -107,10 +108,28 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                   "Evaluate each generation on N threads (default: every core this process may use); "
                                   "the results are the same for every N.",
                                   "N");
-    const QList<QCommandLineOption> listed{help,   version,   headless,   log,   quiet,
-                                           jobs,   save_best, replay,     assess, reference,
-                                           plot,   stats,     checkpoint, checkpoint_every,
-                                           resume, world_seed, set,       check};
+    const QCommandLineOption speed("speed",
+                                   "Start the replay at N moves per second (0 to 25 in steps of 0.5; default 1); "
+                                   "+ and - change it in the window.",
+                                   "N");
+    const QCommandLineOption scale("scale",
+                                   "Multiply the window and its drawing by F (0.25 to 4), e.g. 0.8 to fit a "
+                                   "1280 x 720 screen.",
+                                   "F");
+    const bool tracker = std::string(task::KIND) == "tracker";
+    const QCommandLineOption marks(tracker ? "colour-by-size" : "heading",
+                                   tracker ? "Draw small objects (length 1 to 4) green, big ones black."
+                                           : "Draw a white arrow on the agent pointing where it faces.");
+    const QCommandLineOption count_pulls("count-pulls",
+                                         "End the replay's summary with a line naming the objects pulled down "
+                                         "(tracker).");
+    QList<QCommandLineOption> listed{help,   version,   headless,   log,   quiet,
+                                     jobs,   save_best, replay,     assess, reference,
+                                     plot,   stats,     checkpoint, checkpoint_every,
+                                     resume, world_seed, set,       check,
+                                     speed,  scale,     marks};
+    if (tracker)
+        listed << count_pulls;
     parser.addOptions(listed);
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption o(name, "", "value");
@@ -190,6 +209,23 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
         options.assess = whole(assess, "worlds");
     if (parser.isSet(jobs))
         options.jobs = whole(jobs, "threads");
+    if (parser.isSet(speed)) {
+        bool ok = false;
+        const double n = parser.value(speed).toDouble(&ok);
+        if (!ok || !(n >= 0.0 && n <= 25.0) || n * 2.0 != std::floor(n * 2.0))
+            throw UsageError("--speed needs moves per second from 0 to 25 in steps of 0.5, got '" +
+                             bytes(parser.value(speed)) + "'");
+        options.speed = static_cast<float>(n);
+    }
+    if (parser.isSet(scale)) {
+        bool ok = false;
+        const double f = parser.value(scale).toDouble(&ok);
+        if (!ok || !(f >= 0.25 && f <= 4.0))
+            throw UsageError("--scale needs a factor from 0.25 to 4, got '" + bytes(parser.value(scale)) + "'");
+        options.scale = f;
+    }
+    options.marks = parser.isSet(marks);
+    options.count_pulls = tracker && parser.isSet(count_pulls);
     options.reference = parser.isSet(reference);
     if (options.reference && !options.assess)
         throw UsageError("--reference needs --assess N");

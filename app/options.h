@@ -26,6 +26,14 @@ struct Options {
     std::optional<uint64_t> world_seed;  // replay on this world instead
     uint64_t jobs = 0;               // threads of fitness testing; 0: every usable core
     bool platform_chosen = false;    // Qt's -platform was given
+    // The replay window: the starting speed in moves per second (the
+    // slider's 1 when not given), the form and drawing multiplied by
+    // `scale`, and the drawing's marks (--colour-by-size for the tracker,
+    // --heading for the agent).
+    std::optional<float> speed;
+    double scale = 1.0;
+    bool marks = false;
+    bool count_pulls = false;        // the replay's summary names the objects pulled down
     // --set KEY=VALUE, in command-line order: VALUE replaces the file's value.
     std::vector<std::pair<std::string, std::string>> overrides;
     bool check = false;              // validate and print the settings only

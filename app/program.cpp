@@ -1,6 +1,6 @@
 #include "program.h"
 
-#include <QApplication>
+#include <QtGlobal>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -15,12 +15,12 @@
 #include "evolution.h"
 #include "headless_replay.h"
 #include "interrupt.h"
-#include "mainwindow.h"
 #include "options.h"
 #include "output_path.h"
 #include "plot_file.h"
 #include "progress.h"
 #include "report.h"
+#include "run_windows.h"
 #include "settings.h"
 #include "stats_file.h"
 #include "task.h"
@@ -269,10 +269,16 @@ int plot(const Options& options, const std::vector<GenerationRecord>& history)
     return why.empty() ? 0 : fail("cannot write plot file " + options.plot + ": " + why, 2);
 }
 
+// How the windows show the run, as the command line asks.
+WindowView window_view(const Options& options)
+{
+    return {run_title(options), options.speed, options.scale, options.marks, options.count_pulls};
+}
+
 // The replay of the leading individual, in the window beside the run's
 // fitness chart; returns the exit status: the event loop's result once the
 // window is closed, 0 after a replay without one.
-int replay(int& argc, char** argv, const Options& options, std::unique_ptr<Individual> best,
+int replay(int& argc, char** argv, const Options& options, const RunWindows& windows, std::unique_ptr<Individual> best,
            const std::vector<GenerationRecord>& history)
 {
     bool headless = options.headless;
@@ -281,21 +287,15 @@ int replay(int& argc, char** argv, const Options& options, std::unique_ptr<Indiv
         headless = true;
     }
     if (headless) {
-        HeadlessReplay::run(std::move(best));
+        HeadlessReplay::run(std::move(best), options.count_pulls);
         return 0;
     }
-    QApplication application(argc, argv);
-    MainWindow window(best);
-    window.name_run(QString::fromStdString(run_title(options)));
-    if (!history.empty())  // a replayed controller comes without a run
-        window.show_fitness(history);
-    window.show();
-    return application.exec();
+    return windows.replay(argc, argv, std::move(best), window_view(options), history);
 }
 
 }  // namespace
 
-int program_main(int argc, char** argv)
+int program_main(int argc, char** argv, const RunWindows& windows)
 {
     Options options;
     try {
@@ -353,7 +353,7 @@ int program_main(int argc, char** argv)
         // The replay moves the neuron states on: the assessment starts from
         // the controller as it was handed out.
         std::unique_ptr<Individual> assessed = options.assess ? best->get_copy() : nullptr;
-        const int replay_status = replay(argc, argv, options, std::move(best), history);
+        const int replay_status = replay(argc, argv, options, windows, std::move(best), history);
         if (assessed)
             Assessment(*assessed, *options.assess, options.reference).print(std::cout);
         if (log && !options.log_given)

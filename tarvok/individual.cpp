@@ -101,7 +101,11 @@ inline int Individual::network_step(bool pull)
 int Individual::eval_step()
 {
     const Settings& s = *Settings::inst();
-    return s._task.shaping() ? network_step<true>(s._pull) : network_step<false>(s._pull);
+    // Only a pull resolves an object that has not reached the pad's row.
+    const bool above = _l.getF().y > 0;
+    const int result = s._task.shaping() ? network_step<true>(s._pull) : network_step<false>(s._pull);
+    _pulls += above && result != NOTHING;
+    return result;
 }
 
 float Individual::score(const std::array<uint64_t, 13>& counters, float start)
@@ -129,6 +133,7 @@ void Individual::begin_run()
     _object_counter.fill(0);
     _under_small = 0;
     _over_big = 0;
+    _pulls = 0;
     rest_if_asked();
 }
 

@@ -50,6 +50,9 @@ public:
     // hold that run's results).
     float run_world(uint64_t seed);
     const std::array<uint64_t, 13>& counters() const { return _object_counter; }
+    // Objects that steps by eval_step pulled down before they reached the
+    // pad's row, since the run began.
+    uint64_t pulls() const { return _pulls; }
     // The score of the given counters under this build's weights.
     static float score(const std::array<uint64_t, 13>& counters, float start = 0.0f);
     // The score of the current run, added to `start`: its counters, then the
@@ -104,4 +107,5 @@ private:
     // the pad.
     uint64_t _under_small = 0;
     uint64_t _over_big = 0;
+    uint64_t _pulls = 0;
 };

@@ -5,7 +5,10 @@
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
+#include <QMenuBar>
+#include <QSlider>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "fitness_chart.h"
 #include "task.h"
@@ -25,6 +28,12 @@ QString speed_text(int position)
         return "1 move/10 s";
     const double moves = position * 0.5;
     return QString("%1 move%2/s").arg(moves).arg(moves == 1.0 ? "" : "s");
+}
+
+QRect scaled(const QRect& r, double factor)
+{
+    return QRect(qRound(r.x() * factor), qRound(r.y() * factor), qRound(r.width() * factor),
+                 qRound(r.height() * factor));
 }
 
 }  // namespace
@@ -62,6 +71,13 @@ MainWindow::MainWindow(std::unique_ptr<Individual>& individual, QWidget* parent)
     connect(ui->flatland, &Visualiser::replay_changed, this, &MainWindow::show_replay_state);
     show_replay_state();
     add_keys();
+
+    // What the colours mean, on the empty menu bar's left (it has no menus).
+    _legend = new QLabel(menuBar());
+    _legend->setObjectName("legend");
+    _legend->setContentsMargins(6, 0, 6, 0);
+    menuBar()->setCornerWidget(_legend, Qt::TopLeftCorner);
+    show_legend();
 }
 
 MainWindow::~MainWindow()
@@ -84,6 +100,44 @@ void MainWindow::add_keys()
     add("step", {Qt::Key_Right}, [replay] { replay->step_once(); });
     add("restart", {Qt::Key_R}, [replay] { replay->restart(); });
     add("close", {Qt::Key_Escape, QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { close(); });
+    add("faster", {Qt::Key_Plus, Qt::Key_Equal, Qt::Key_BracketRight},
+        [this] { set_speed_position(_speed_position + 1); });
+    add("slower", {Qt::Key_Minus, Qt::Key_BracketLeft}, [this] { set_speed_position(_speed_position - 1); });
+}
+
+void MainWindow::set_speed_position(int position)
+{
+    position = std::clamp(position, ui->moves_per_sec->minimum(), ui->moves_per_sec->maximum());
+    ui->moves_per_sec->setValue(position);
+    on_moves_per_sec_sliderMoved(position);
+}
+
+void MainWindow::scale_form(double factor)
+{
+    resize(scaled(QRect(QPoint(0, 0), size()), factor).size());
+    for (QWidget* part : {static_cast<QWidget*>(ui->flatland), ui->verticalLayoutWidget})
+        part->setGeometry(scaled(part->geometry(), factor));
+    for (QFrame* line : ui->flatland->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+        line->setGeometry(scaled(line->geometry(), factor));
+    ui->flatland->set_scale(factor);
+    place_chart();
+}
+
+void MainWindow::show_marks(bool marks)
+{
+    ui->flatland->set_marks(marks);
+    ui->flatland->update();
+    show_legend();
+}
+
+void MainWindow::count_pulls(bool count)
+{
+    ui->flatland->set_count_pulls(count);
+}
+
+void MainWindow::show_legend()
+{
+    _legend->setText(Visualiser::legend(ui->flatland->marks()));
 }
 
 void MainWindow::name_run(const QString& title)
@@ -96,15 +150,23 @@ void MainWindow::name_run(const QString& title)
 
 void MainWindow::show_fitness(const std::vector<GenerationRecord>& history)
 {
-    constexpr int GAP = 10;
     delete centralWidget()->findChild<FitnessChart*>("fitness_chart", Qt::FindDirectChildrenOnly);
-    const QRect column = ui->verticalLayoutWidget->geometry();
-    const QRect area = ui->flatland->geometry();
     auto* chart = new FitnessChart(history, centralWidget());
     chart->setObjectName("fitness_chart");
     chart->set_title(_run_title);
-    chart->setGeometry(column.left(), column.bottom() + 1 + GAP, column.width(), area.bottom() - column.bottom() - GAP);
+    place_chart();
     chart->show();
+}
+
+void MainWindow::place_chart()
+{
+    constexpr int GAP = 10;
+    auto* chart = centralWidget()->findChild<FitnessChart*>("fitness_chart", Qt::FindDirectChildrenOnly);
+    if (!chart)
+        return;
+    const QRect column = ui->verticalLayoutWidget->geometry();
+    const QRect area = ui->flatland->geometry();
+    chart->setGeometry(column.left(), column.bottom() + 1 + GAP, column.width(), area.bottom() - column.bottom() - GAP);
 }
 
 // The speed readout lies over the caption, so it moves and resizes with it.
@@ -134,7 +196,7 @@ void MainWindow::show_replay_state()
                     .arg(task::REPLAY_STEPS);
     _status->setText(state + " — " + replay.tally());
     _keys->setText(QString(replay.paused() ? "Space resume" : "Space pause") +
-                   " · → step · R restart · Esc close");
+                   " · → step · R restart · +/− speed · Esc close");
 }
 
 // Only a drag of the handle changes the speed: keys, wheel and clicks on the

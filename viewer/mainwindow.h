@@ -31,6 +31,20 @@ public:
     // moves.
     void show_fitness(const std::vector<GenerationRecord>& history);
 
+    // Sets the replay's speed to the slider position's (0 to 50, half a move
+    // per second each) and moves the handle there: the speed keys and the
+    // starting speed go through here, so handle and speed agree.
+    void set_speed_position(int position);
+    int speed_position() const { return _speed_position; }
+    // Every position and size of the form multiplied by `factor`, and the
+    // replay's drawing with them: the grid, the pad, the objects.
+    void scale_form(double factor);
+    // The drawing's optional marks (objects coloured by size, the agent's
+    // heading), and the legend that names them.
+    void show_marks(bool marks);
+    // Whether the replay's summary names the objects pulled down (tracker).
+    void count_pulls(bool count);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -42,6 +56,10 @@ private:
     void add_keys();
     void show_replay_state();
     void show_speed();
+    void show_legend();
+    // The chart's place: below the speed column, down to the bottom of the
+    // replay area.
+    void place_chart();
 
     Ui_MainWindow* ui;
     QString _run_title;
@@ -50,4 +68,5 @@ private:
     QLabel* _speed;
     QLabel* _status;
     QLabel* _keys;
+    QLabel* _legend;
 };

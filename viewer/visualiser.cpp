@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <limits>
 
+#include "replay_summary.h"
 #include "task.h"
 
 namespace {
@@ -50,6 +51,17 @@ void Visualiser::initiate(std::unique_ptr<Individual>& i)
 void Visualiser::setMoves_per_sec(float moves_per_sec)
 {
     _moves_per_sec = moves_per_sec;
+}
+
+void Visualiser::set_scale(double factor)
+{
+    _scale = factor;
+    update();
+}
+
+void Visualiser::print_summary() const
+{
+    print_replay_summary(*_i, _count_pulls);
 }
 
 bool Visualiser::finished() const
@@ -106,7 +118,7 @@ void Visualiser::advance()
     step();
     if (finished()) {
         _timer.setInterval(ENDED_INTERVAL_MS);
-        _i->print();
+        print_summary();
     }
     emit replay_changed();
 }
@@ -119,6 +131,8 @@ void Visualiser::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setPen(Qt::black);
+    if (_scale != 1.0)
+        p.scale(_scale, _scale);
     if (_paused) {
         if (_i)
             draw_world(p);

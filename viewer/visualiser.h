@@ -25,6 +25,18 @@ public:
     void initiate(std::unique_ptr<Individual>& i);
     // Steps per second; read at the next paint.
     void setMoves_per_sec(float moves_per_sec);
+    float moves_per_sec() const { return _moves_per_sec; }
+
+    // The whole drawing multiplied by `factor` (1: the world's own pixels).
+    void set_scale(double factor);
+    double scale() const { return _scale; }
+    // Marks the plain drawing leaves out: the tracker's objects coloured by
+    // size, the agent's heading as an arrow. Off: the plain drawing.
+    void set_marks(bool marks) { _marks = marks; }
+    bool marks() const { return _marks; }
+    // With `count`, the summary at the end of the replay also names the
+    // objects pulled down (tracker).
+    void set_count_pulls(bool count) { _count_pulls = count; }
 
     // While paused, the timer stands still and paints draw the world as it
     // is now without stepping it, so that exposing or resizing the window
@@ -44,6 +56,9 @@ public:
     bool finished() const;
     // The individual's results so far, in words (the program's own counts).
     QString tally() const;
+    // What the drawing's colours mean, on one line (rich text); `marks` as
+    // set_marks takes it.
+    static QString legend(bool marks);
 
 signals:
     // A step was taken, or the replay was paused, resumed or restarted.
@@ -60,6 +75,9 @@ private:
     // state before the step of the same paint.
     void draw_world(QPainter& p) const;
 
+    // The individual's summary at the end of the replay.
+    void print_summary() const;
+
     std::unique_ptr<Individual> _i;
     QTimer _timer;
     uint64_t _steps;
@@ -69,4 +87,7 @@ private:
     // _steps when the current replay began.
     uint64_t _replay_start = 0;
     bool _paused = false;
+    double _scale = 1.0;
+    bool _marks = false;
+    bool _count_pulls = false;
 };

@@ -55,7 +55,39 @@ void draw_agent(const Coordinates& c, QPainter& p)
     p.drawLine(centre, end);
 }
 
-void draw_flatland(const Flatland& f, QPainter& p)
+// The screen direction the agent faces, as a unit step.
+static QPoint facing(const Orientation& o)
+{
+    switch (o) {
+    case UP:
+        return {0, 1};
+    case RIGHT:
+        return {1, 0};
+    case BOTTOM:
+        return {0, -1};
+    case LEFT:
+        return {-1, 0};
+    }
+    return {0, 0};
+}
+
+void draw_heading(const Coordinates& c, QPainter& p)
+{
+    const QPointF centre(static_cast<double>(index_to_pos(c._x)), static_cast<double>(index_to_pos(c._y)));
+    const QPointF ahead(facing(c._o));
+    const QPointF across(-ahead.y(), ahead.x());
+    const double tip = AGENT_RADIUS - 2, back = AGENT_RADIUS / 2.0, half = AGENT_RADIUS * 0.6;
+    QPolygonF arrow;
+    arrow << centre + ahead * tip << centre - ahead * back + across * half << centre - ahead * back - across * half;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::white);
+    p.drawPolygon(arrow);
+    p.restore();
+}
+
+void draw_flatland(const Flatland& f, QPainter& p, bool heading)
 {
     for (uint64_t i = 0; i < SIZE; ++i)
         for (uint64_t j = 0; j < SIZE; ++j) {
@@ -66,9 +98,11 @@ void draw_flatland(const Flatland& f, QPainter& p)
                 draw_food(i, j, p);
         }
     draw_agent(f.getC(), p);
+    if (heading)
+        draw_heading(f.getC(), p);
 }
 
 void Visualiser::draw_world(QPainter& p) const
 {
-    draw_flatland(_i->_f, p);
+    draw_flatland(_i->_f, p, _marks);
 }

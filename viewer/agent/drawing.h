@@ -20,5 +20,9 @@ void draw_poisson(const uint64_t& i, const uint64_t& j, QPainter& p);
 // The agent: a blue disc with a stroke from its centre to the edge of its
 // cell on the side it faces.
 void draw_agent(const Coordinates& c, QPainter& p);
-// Food and poison of every cell, then the agent over its own cell.
-void draw_flatland(const Flatland& f, QPainter& p);
+// A white arrowhead on the agent's disc, pointing where it faces, to be seen
+// at a glance.
+void draw_heading(const Coordinates& c, QPainter& p);
+// Food and poison of every cell, then the agent over its own cell; with
+// `heading`, its arrowhead too.
+void draw_flatland(const Flatland& f, QPainter& p, bool heading = false);

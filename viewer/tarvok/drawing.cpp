@@ -16,7 +16,7 @@ int top_of(uint64_t row)
 // `top`, split in two where they run over the right edge. Both corners are
 // inclusive, so a rectangle is one pixel wider and taller than its cells and
 // overlaps the next shape's edge by one pixel line.
-void fill_columns(QPainter& p, uint64_t column, uint64_t length, int top, Qt::GlobalColor colour)
+void fill_columns(QPainter& p, uint64_t column, uint64_t length, int top, const QColor& colour)
 {
     const int left = CELL * static_cast<int>(column);
     const uint64_t end = column + length;
@@ -32,21 +32,22 @@ void fill_columns(QPainter& p, uint64_t column, uint64_t length, int top, Qt::Gl
 
 void draw_pad(uint64_t column, QPainter& p)
 {
-    fill_columns(p, column, PAD_LENGTH, top_of(0), Qt::red);
+    fill_columns(p, column, PAD_LENGTH, top_of(0), QColor(Qt::red));
 }
 
-void draw_object(const Falling_object& f, QPainter& p)
+void draw_object(const Falling_object& f, QPainter& p, bool by_size)
 {
-    fill_columns(p, f.x, f.l, top_of(f.y), Qt::black);
+    const bool small = f.l <= 4;
+    fill_columns(p, f.x, f.l, top_of(f.y), by_size && small ? SMALL_OBJECT_COLOUR : QColor(Qt::black));
 }
 
-void draw_land(const Tarvok_land& land, QPainter& p)
+void draw_land(const Tarvok_land& land, QPainter& p, bool by_size)
 {
     draw_pad(land.getX(), p);
-    draw_object(land.getF(), p);
+    draw_object(land.getF(), p, by_size);
 }
 
 void Visualiser::draw_world(QPainter& p) const
 {
-    draw_land(_i->_l, p);
+    draw_land(_i->_l, p, _marks);
 }

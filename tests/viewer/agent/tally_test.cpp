@@ -26,7 +26,7 @@ TEST(AgentTally, CountsFoodAndPoisonAsTheSummaryDoes)
     Visualiser v;
     v.resize(504, 504);
     v.initiate(individual);
-    EXPECT_EQ(v.tally(), "food eaten 0 · poison eaten 0");
+    EXPECT_EQ(v.tally(), "food eaten 0 · poison eaten 0 · score 0");
 
     CoutCapture out;
     for (uint64_t k = 0; k <= task::REPLAY_STEPS; ++k)
@@ -37,7 +37,10 @@ TEST(AgentTally, CountsFoodAndPoisonAsTheSummaryDoes)
     unsigned long food = 0, poison = 0;
     ASSERT_EQ(std::sscanf(summary.c_str() + at, "Eaten: food: %lu poisson: %lu", &food, &poison), 2);
     ASSERT_NE(food, poison) << summary;
-    EXPECT_EQ(v.tally(), QString("food eaten %1 · poison eaten %2").arg(food).arg(poison));
+    EXPECT_EQ(v.tally(), QString("food eaten %1 · poison eaten %2 · score %3")
+                             .arg(food)
+                             .arg(poison)
+                             .arg(double(food) - 5.0 * double(poison)));
     Settings::inst()->_final_regenerate = regenerate;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/awk -f
-# Narrows CTest's result lines ("  3/120 Test  #7: name ....   Passed  0.01 sec")
-# to at most 100 columns: the dot padding goes, and a name still too long is
-# cut in its middle; a "Start" line too long is cut at its end. Other lines
-# are printed as they come.
+# Narrows the build's progress lines ("[ 45%] Building CXX object ...") and
+# CTest's result lines ("  3/120 Test  #7: name ....   Passed  0.01 sec") to
+# at most 100 columns: the dot padding goes, and a name still too long is cut
+# in its middle; a progress or "Start" line too long is cut at its end.
+# Other lines (compiler messages, a failing test's output) pass unchanged.
 BEGIN { width = 100 }
 /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
     line = $0
@@ -23,7 +24,7 @@ BEGIN { width = 100 }
     fflush()
     next
 }
-/^ *Start +[0-9]+: / && length($0) > width {
+(/^ *Start +[0-9]+: / || /^\[ *[0-9]+%\] /) && length($0) > width {
     print substr($0, 1, width - 3) "..."
     fflush()
     next

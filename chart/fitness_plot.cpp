@@ -1,4 +1,4 @@
-// The fitness chart: axes, legend, title and the three series.
+// The fitness chart: axes, legend, title and the series.
 
 #include "fitness_plot.h"
 
@@ -15,16 +15,50 @@
 
 namespace {
 
+enum class Summary { lowest, mean, highest };
+
 struct Series {
     const char* name;
     QColor color;
-    float Stats::*field;
+    // How a pixel column that holds several generations shows them.
+    Summary summary;
+    Qt::PenStyle style;
 };
 
-// Drawn in this order, so that the best fitness lies on top.
-const Series SERIES[] = {{"min", QColor(214, 39, 40), &Stats::min},
-                         {"mean", QColor(44, 160, 44), &Stats::average},
-                         {"max", QColor(31, 119, 180), &Stats::max}};
+// Drawn in this order, so that the best fitness lies on top and the best so
+// far, dashed, over it (in elitist runs the two often coincide).
+const Series SERIES[] = {{"min", QColor(214, 39, 40), Summary::lowest, Qt::SolidLine},
+                         {"mean", QColor(44, 160, 44), Summary::mean, Qt::SolidLine},
+                         {"max", QColor(31, 119, 180), Summary::highest, Qt::SolidLine},
+                         {"best so far", QColor(255, 127, 14), Summary::highest, Qt::DashLine}};
+constexpr std::size_t BEST_SO_FAR = 3;
+
+// The values of series `k` per generation: the logged minimum, mean and
+// maximum, and the highest maximum up to each generation.
+std::vector<double> series_values(const std::vector<GenerationRecord>& history, std::size_t k)
+{
+    std::vector<double> values;
+    values.reserve(history.size());
+    double best = -std::numeric_limits<double>::infinity();
+    for (const GenerationRecord& r : history) {
+        switch (k) {
+        case 0:
+            values.push_back(r.stats.min);
+            break;
+        case 1:
+            values.push_back(r.stats.average);
+            break;
+        case 2:
+            values.push_back(r.stats.max);
+            break;
+        default:
+            if (std::isfinite(r.stats.max))
+                best = std::max(best, double(r.stats.max));
+            values.push_back(best);
+        }
+    }
+    return values;
+}
 
 struct Range {
     double low;
@@ -82,8 +116,8 @@ Range generation_range(const std::vector<GenerationRecord>& history)
 // outnumber the columns, each column shows the extreme (for min and max) or
 // the mean (for the mean) of its generations. A column without a finite
 // value breaks the line in two.
-std::vector<std::vector<QPointF>> series_lines(const std::vector<GenerationRecord>& history, const Series& series,
-                                               int columns)
+std::vector<std::vector<QPointF>> series_lines(const std::vector<GenerationRecord>& history,
+                                               const std::vector<double>& values, Summary summary, int columns)
 {
     const std::size_t n = history.size();
     const std::size_t buckets = std::min<std::size_t>(n, std::size_t(std::max(columns, 1)));
@@ -94,12 +128,12 @@ std::vector<std::vector<QPointF>> series_lines(const std::vector<GenerationRecor
         double x = 0.0, sum = 0.0, extreme = 0.0;
         std::size_t count = 0;
         for (; i < end; ++i) {
-            const double v = history[i].stats.*series.field;
+            const double v = values[i];
             if (!std::isfinite(v))
                 continue;
             x += double(history[i].generation);
             sum += v;
-            if (count == 0 || (series.field == &Stats::max ? v > extreme : v < extreme))
+            if (count == 0 || (summary == Summary::highest ? v > extreme : v < extreme))
                 extreme = v;
             ++count;
         }
@@ -108,10 +142,60 @@ std::vector<std::vector<QPointF>> series_lines(const std::vector<GenerationRecor
                 lines.emplace_back();
             continue;
         }
-        const double y = series.field == &Stats::average ? sum / double(count) : extreme;
+        const double y = summary == Summary::mean ? sum / double(count) : extreme;
         lines.back().emplace_back(x / double(count), y);
     }
     return lines;
+}
+
+// The parts of a polyline between the heights `top` and `bottom`: segments
+// that leave the band end where they cross its edge. Painted clipping is not
+// enough, as SVG files ignore it.
+std::vector<QPolygonF> clip_to_band(const QPolygonF& line, double top, double bottom)
+{
+    std::vector<QPolygonF> parts(1);
+    const auto inside = [&](const QPointF& p) { return p.y() >= top && p.y() <= bottom; };
+    for (int k = 0; k < line.size(); ++k) {
+        const QPointF& b = line[k];
+        if (k == 0) {
+            if (inside(b))
+                parts.back() << b;
+            continue;
+        }
+        const QPointF& a = line[k - 1];
+        // The segment's stretch within the band, as fractions from a to b.
+        double from = 0.0, to = 1.0;
+        const double dy = b.y() - a.y();
+        for (const double edge : {top, bottom}) {
+            if (dy == 0.0)
+                break;
+            const double t = (edge - a.y()) / dy;
+            const bool entering = edge == top ? dy > 0 : dy < 0;
+            if (entering)
+                from = std::max(from, t);
+            else
+                to = std::min(to, t);
+        }
+        if (dy == 0.0 && !inside(a))
+            continue;
+        if (from > to)
+            continue;  // wholly outside
+        const QPointF start = from > 0.0 ? a + (b - a) * from : a;
+        const QPointF stop = to < 1.0 ? a + (b - a) * to : b;
+        if (parts.back().isEmpty() || parts.back().back() != start) {
+            if (parts.back().size() > 0)
+                parts.emplace_back();
+            parts.back() << start;
+        }
+        parts.back() << stop;
+        if (to < 1.0)
+            parts.emplace_back();
+    }
+    std::vector<QPolygonF> kept;
+    for (QPolygonF& part : parts)
+        if (!part.isEmpty())
+            kept.push_back(std::move(part));
+    return kept;
 }
 
 // Names the lowest value below and the highest above the chart's range,
@@ -121,13 +205,11 @@ QString off_scale_note(const std::vector<GenerationRecord>& history, const Range
     double lowest = shown.low;
     double highest = shown.high;
     for (const GenerationRecord& r : history)
-        for (const Series& s : SERIES) {
-            const double v = r.stats.*s.field;
+        for (const double v : {double(r.stats.min), double(r.stats.average), double(r.stats.max)})
             if (std::isfinite(v)) {
                 lowest = std::min(lowest, v);
                 highest = std::max(highest, v);
             }
-        }
     QStringList parts;
     if (lowest < shown.low)
         parts << QString::fromUtf8("\u25BC off scale down to ") + label(lowest);
@@ -245,7 +327,8 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
     double x = plot.right() - legend_width + pad;
     const double legend_y = head + line_height / 2;
     for (auto s = std::rbegin(SERIES); s != std::rend(SERIES); ++s) {
-        painter.fillRect(QRectF(x, legend_y - 1.5, swatch, 3.0), s->color);
+        painter.setPen(QPen(s->color, 3.0, s->style, Qt::FlatCap));
+        painter.drawLine(QPointF(x, legend_y), QPointF(x + swatch, legend_y));
         x += swatch + pad / 2;
         const double width = metrics.horizontalAdvance(s->name);
         painter.setPen(axis_pen);
@@ -265,21 +348,31 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
 
     // The series; a value off the scale leaves its line at the plot's edge
     // and is marked there by a small triangle pointing its way.
-    painter.setClipRect(plot.adjusted(-3, -3, 3, 3));
+    const QRectF band = plot.adjusted(-3, -3, 3, 3);
+    painter.setClipRect(band);
     const double width = std::max(2.0, line_height / 7);
     std::vector<std::vector<std::vector<QPointF>>> lines;
-    for (const Series& s : SERIES) {
-        lines.push_back(series_lines(history, s, int(plot.width())));
-        painter.setPen(QPen(s.color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(s.color);
+    for (std::size_t k = 0; k < std::size(SERIES); ++k) {
+        const Series& s = SERIES[k];
+        lines.push_back(series_lines(history, series_values(history, k), s.summary, int(plot.width())));
+        const double pen_width = k == BEST_SO_FAR ? std::max(1.5, width * 0.75) : width;
+        painter.setPen(QPen(s.color, pen_width, s.style, Qt::RoundCap, Qt::RoundJoin));
         for (const std::vector<QPointF>& line : lines.back()) {
             QPolygonF points;
             for (const QPointF& p : line)
                 points << QPointF(to_x(p.x()), to_y(p.y()));
-            if (points.size() == 1)
-                painter.drawEllipse(points.front(), width * 1.5, width * 1.5);
-            else if (points.size() > 1)
-                painter.drawPolyline(points);
+            if (points.size() == 1) {
+                // The best so far is a ring around the maximum's dot, which it
+                // would otherwise cover.
+                const bool ring = k == BEST_SO_FAR;
+                painter.setBrush(ring ? QBrush(Qt::NoBrush) : QBrush(s.color));
+                const double radius = width * (ring ? 2.5 : 1.5);
+                if (band.contains(points.front()))
+                    painter.drawEllipse(points.front(), radius, radius);
+            } else {
+                for (const QPolygonF& part : clip_to_band(points, band.top(), band.bottom()))
+                    painter.drawPolyline(part);
+            }
         }
     }
     // The marks of the outermost series lie on top: the minimum's at the

@@ -1,0 +1,46 @@
+#pragma once
+// The windows a run opens, handed to the program by the program's main():
+// the program decides when a window opens, the window code how it looks.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "individual.h"
+#include "stats.h"
+
+// How the windows show the run, from the command line.
+struct WindowView {
+    std::string title;           // the run: program and settings file
+    std::optional<float> speed;  // the replay's starting moves per second
+    double scale = 1.0;          // form and drawing multiplied
+    bool marks = false;          // the drawing's optional marks
+    bool count_pulls = false;    // the replay's summary names the objects pulled down
+};
+
+// A window that follows the evolution, generation by generation.
+class RunWatch {
+public:
+    virtual ~RunWatch() = default;
+    // After each generation, with the best fitness so far; lets the window
+    // handle its events.
+    virtual void generation(const GenerationRecord& record, float best_so_far) = 0;
+    // Whether the user has closed the window.
+    virtual bool closed() const = 0;
+};
+
+struct RunWindows {
+    // The replay of `best` in the window beside the run's chart (none when
+    // `history` is empty); returns the event loop's result once the window
+    // is closed.
+    std::function<int(int& argc, char** argv, std::unique_ptr<Individual> best, const WindowView& view,
+                      const std::vector<GenerationRecord>& history)>
+        replay;
+    // Opens the window that follows the evolution; `generations` is the
+    // run's length when known, else 0.
+    std::function<std::unique_ptr<RunWatch>(int& argc, char** argv, const WindowView& view, uint64_t generations)>
+        watch;
+};
