@@ -123,11 +123,15 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     const QCommandLineOption count_pulls("count-pulls",
                                          "End the replay's summary with a line naming the objects pulled down "
                                          "(tracker).");
+    const QCommandLineOption watch("watch",
+                                   "Open the window during the evolution: generation, best fitness so far and "
+                                   "the chart as the run goes, then the replay; closing it stops the run as "
+                                   "Ctrl-C does.");
     QList<QCommandLineOption> listed{help,   version,   headless,   log,   quiet,
                                      jobs,   save_best, replay,     assess, reference,
                                      plot,   stats,     checkpoint, checkpoint_every,
                                      resume, world_seed, set,       check,
-                                     speed,  scale,     marks};
+                                     watch,  speed,     scale,      marks};
     if (tracker)
         listed << count_pulls;
     parser.addOptions(listed);
@@ -226,6 +230,11 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     }
     options.marks = parser.isSet(marks);
     options.count_pulls = tracker && parser.isSet(count_pulls);
+    options.watch = parser.isSet(watch);
+    if (options.watch && options.headless)
+        throw UsageError("--watch needs a window, which --headless leaves out");
+    if (options.watch && !options.replay.empty())
+        throw UsageError("--watch needs an evolution, which --replay skips");
     options.reference = parser.isSet(reference);
     if (options.reference && !options.assess)
         throw UsageError("--reference needs --assess N");

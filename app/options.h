@@ -34,6 +34,7 @@ struct Options {
     double scale = 1.0;
     bool marks = false;
     bool count_pulls = false;        // the replay's summary names the objects pulled down
+    bool watch = false;              // a window follows the evolution
     // --set KEY=VALUE, in command-line order: VALUE replaces the file's value.
     std::vector<std::pair<std::string, std::string>> overrides;
     bool check = false;              // validate and print the settings only

@@ -173,7 +173,7 @@ std::unique_ptr<Evolution> start_evolution(const Options& options, RunClock& clo
 // and the checkpoint are written, and Ctrl-C ends the run after the current
 // generation.
 std::unique_ptr<Individual> evolve(const Options& options, LogFile& log, const InterruptGuard& interrupt,
-                                   std::vector<GenerationRecord>& history, bool& outputs_failed)
+                                   RunWatch* watch, std::vector<GenerationRecord>& history, bool& outputs_failed)
 {
     Settings& settings = *Settings::inst();
     const uint64_t jobs = options.jobs != 0 ? options.jobs : Worker_pool::usable_cores();
@@ -208,7 +208,17 @@ std::unique_ptr<Individual> evolve(const Options& options, LogFile& log, const I
                     stats->write(record, evolution->global_best().max, elapsed);
                     stats_output.check(options.stats, stats->error());
                 }
-                const bool go_on = !interrupt.requested();
+                // The window that follows the run shows each generation; closing
+                // it ends the run after this one, as Ctrl-C does.
+                if (watch)
+                    watch->generation(record, evolution->global_best().max);
+                const bool closed = watch && watch->closed();
+                if (closed) {
+                    progress.clear();
+                    std::cerr << PROGRAM << ": the window was closed, the run stops after generation "
+                              << record.generation << std::endl;
+                }
+                const bool go_on = !interrupt.requested() && !closed;
                 const bool last = !go_on || evolution->stop_rule_met();
                 if (!options.checkpoint.empty() && (last || record.generation % options.checkpoint_every == 0))
                     checkpoint_output.check(options.checkpoint,
@@ -275,6 +285,19 @@ WindowView window_view(const Options& options)
     return {run_title(options), options.speed, options.scale, options.marks, options.count_pulls};
 }
 
+// The window that follows the evolution, with --watch and a display.
+std::unique_ptr<RunWatch> open_watch(int& argc, char** argv, const Options& options, const RunWindows& windows)
+{
+    if (!options.watch)
+        return nullptr;
+    if (!display_reachable(options)) {
+        std::cerr << PROGRAM << ": no display found, evolving without a window" << std::endl;
+        return nullptr;
+    }
+    const Settings& settings = *Settings::inst();
+    return windows.watch(argc, argv, window_view(options), settings._stop_by_gen ? settings._generations : 0);
+}
+
 // The replay of the leading individual, in the window beside the run's
 // fitness chart; returns the exit status: the event loop's result once the
 // window is closed, 0 after a replay without one.
@@ -327,9 +350,13 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         std::optional<uint64_t> world_seed = options.world_seed;
         std::unique_ptr<LogFile> log;
         bool outputs_failed = false;
+        // Kept until the replay is over: the replay window shares its
+        // application.
+        std::unique_ptr<RunWatch> watch;
         if (options.replay.empty()) {
             log = std::make_unique<LogFile>(options.log_path);
-            best = evolve(options, *log, interrupt, history, outputs_failed);
+            watch = open_watch(argc, argv, options, windows);
+            best = evolve(options, *log, interrupt, watch.get(), history, outputs_failed);
         } else {
             LoadedController loaded = load_controller(options.replay);
             best = std::move(loaded.individual);

@@ -54,7 +54,8 @@ TEST_F(CommandLine, HelpListsEveryOptionAndRunsNothing)
             for (const char* listed :
                  {"--help", "--version", "--headless", "--log", "--quiet", "--save-best", "--replay", "--assess",
                   "--reference", "--plot", "--stats", "--checkpoint", "--checkpoint-every", "--resume", "--world-seed",
-                  "--set", "--check", "--jobs", "SETTINGS"})
+                  "--set", "--check", "--jobs", "--speed", "--scale", "--colour-by-size", "--count-pulls",
+                  "--watch", "SETTINGS"})
                 EXPECT_NE(outcome.out.find(listed), std::string::npos) << listed << " missing in\n" << outcome.out;
             EXPECT_EQ(outcome.out.find("Final results:"), std::string::npos);
             EXPECT_FALSE(file_exists(default_log()));
@@ -93,6 +94,15 @@ TEST_F(CommandLine, BadOptionsAreOneLineAndStatus2)
         {{"settings.json", "--jobs=-3"}, "got '-3'"},
         {{"settings.json", "--jobs", "1.5"}, "got '1.5'"},
         {{"settings.json", "--jobs"}, "jobs"},
+        {{"settings.json", "--speed", "30"}, "--speed needs moves per second from 0 to 25 in steps of 0.5, got '30'"},
+        {{"settings.json", "--speed", "0.3"}, "got '0.3'"},
+        {{"settings.json", "--speed", "-1"}, "got '-1'"},
+        {{"settings.json", "--speed", "fast"}, "got 'fast'"},
+        {{"settings.json", "--scale", "0.1"}, "--scale needs a factor from 0.25 to 4, got '0.1'"},
+        {{"settings.json", "--scale", "nan"}, "got 'nan'"},
+        {{"settings.json", "--heading"}, "heading"},
+        {{"settings.json", "--watch", "--headless"}, "--watch needs a window"},
+        {{"settings.json", "--watch", "--replay", "x.json"}, "--watch needs an evolution"},
     };
     for (const auto& [args, named] : cases) {
         SCOPED_TRACE(args.front() + " ... " + args.back());

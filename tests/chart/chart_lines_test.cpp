@@ -54,7 +54,7 @@ TEST(ChartLines, TheBestSoFarKeepsTheHighestMaximumWhenTheMaximumFalls)
     std::vector<GenerationRecord> history;
     for (std::size_t g = 1; g <= 100; ++g) {
         const float max = g <= 30 ? float(g) * 100.0f / 30.0f : 0.0f;
-        history.push_back({g, {max - 20.0f, max, max - 10.0f}, 0.0f});
+        history.push_back({g, {max, max - 20.0f, max - 10.0f}, 0.0f});  // max, min, mean
     }
     const QImage image = painted(history);
     // Columns of the last third of the run, rows below the legend.
@@ -84,7 +84,7 @@ TEST(ChartLines, SvgFilesCutLinesOffTheScaleWhereImagesDo)
 {
     std::vector<GenerationRecord> history;
     for (std::size_t g = 1; g <= 12; ++g)
-        history.push_back({g, {g == 1 ? -1000.0f : float(g), float(g) + 10.0f, float(g) + 5.0f}, 0.0f});
+        history.push_back({g, {float(g) + 10.0f, g == 1 ? -1000.0f : float(g), float(g) + 5.0f}, 0.0f});
     const std::vector<int> in_image = rows_with(painted(history), MIN_COLOR);
     ASSERT_FALSE(in_image.empty());
 

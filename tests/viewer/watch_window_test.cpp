@@ -12,7 +12,7 @@ namespace {
 
 GenerationRecord record(uint64_t generation, float max)
 {
-    return {generation, {max - 10.0f, max, max - 5.0f}, 0.0f};
+    return {generation, {max, max - 10.0f, max - 5.0f}, 0.0f};  // max, min, mean
 }
 
 TEST(WatchWindow, FollowsTheRunGenerationByGeneration)
@@ -25,7 +25,7 @@ TEST(WatchWindow, FollowsTheRunGenerationByGeneration)
 
     window.generation(record(1, 5.0f), 5.0f);
     window.generation(record(2, 3.5f), 5.0f);
-    EXPECT_EQ(window.state(), "Generation 2 of 20 · best fitness so far 5 · this generation's best 3.5");
+    EXPECT_EQ(window.state().toStdString(), "Generation 2 of 20 · best fitness so far 5 · this generation's best 3.5");
     ASSERT_EQ(chart->history().size(), 2u);
     EXPECT_EQ(chart->history()[1].generation, 2u);
     EXPECT_EQ(chart->title(), "tarvok — settings.json");
@@ -38,7 +38,7 @@ TEST(WatchWindow, ARunOfUnknownLengthCountsWithoutAnEnd)
 {
     WatchWindow window("agent — a.json", 0);
     window.generation(record(7, -2.25f), 1.5f);
-    EXPECT_EQ(window.state(), "Generation 7 · best fitness so far 1.5 · this generation's best -2.25");
+    EXPECT_EQ(window.state().toStdString(), "Generation 7 · best fitness so far 1.5 · this generation's best -2.25");
 }
 
 }  // namespace
