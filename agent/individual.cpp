@@ -287,6 +287,46 @@ std::unique_ptr<Individual> Individual::read_network(const QJsonArray& layers)
     return std::make_unique<Individual>(std::move(ann));
 }
 
+std::string Individual::settings_mismatch() const
+{
+    const Settings& s = *Settings::inst();
+    // The shape Individual() builds: the senses, the hidden layer when there
+    // is one, the actions.
+    std::vector<uint64_t> sizes{SENSES};
+    if (s._internal_layers_count != 0)
+        sizes.insert(sizes.end(), s._internal_layers_sizes.begin(), s._internal_layers_sizes.end());
+    sizes.push_back(ACTIONS);
+    if (_ann.size() != sizes.size())
+        return "the network has " + std::to_string(_ann.size()) + " layers, the settings give " +
+               std::to_string(sizes.size());
+    uint64_t inputs = 1;  // the input layer's neurons read one sense each
+    for (uint64_t l = 0; l < sizes.size(); ++l) {
+        const std::vector<Neuron>& layer = _ann[l]._v;
+        const bool hidden = l != 0 && l + 1 != sizes.size();
+        const std::string where = hidden ? "the hidden layer" : "layer " + std::to_string(l);
+        if (layer.size() != sizes[l])
+            return where + " has " + std::to_string(layer.size()) + " neurons, the settings give " +
+                   std::to_string(sizes[l]);
+        for (uint64_t i = 0; i < layer.size(); ++i) {
+            const std::string neuron = where + " neuron " + std::to_string(i);
+            const weights& w = layer[i].getWeights();
+            if (w.size() != inputs)
+                return neuron + " has " + std::to_string(w.size()) + " weights, the settings give " +
+                       std::to_string(inputs);
+            for (uint64_t k = 0; k < w.size(); ++k)
+                if (!(w[k] >= -1.0f && w[k] <= 1.0f))
+                    return neuron + " weight " + std::to_string(k) + " " + float_text(w[k]) +
+                           " is outside [-1, 1]";
+            const bool straight = l + 1 == sizes.size() && i == 1;
+            const float bias = straight ? STRAIGHT_BIAS : 0.0f;
+            if (!(layer[i].getBias() == bias))
+                return neuron + " bias " + float_text(layer[i].getBias()) + " is not " + float_text(bias);
+        }
+        inputs = sizes[l];
+    }
+    return {};
+}
+
 void Individual::check_settings(const std::string& filename)
 {
     const Settings& s = *Settings::inst();

@@ -70,6 +70,12 @@ public:
     // ControllerError naming what is wrong.
     static std::unique_ptr<Individual> read_network(const QJsonArray& layers);
 
+    // What keeps this network from being one the current settings build:
+    // a shape other than "network.internal_layers_count" and "network.0"
+    // give, a weight outside [-1, 1] or a bias other than its fixed value.
+    // Empty when there is nothing.
+    std::string settings_mismatch() const;
+
     // Refuses settings the agent cannot run: no evaluation runs, more than
     // one hidden layer, an empty hidden layer.
     static void check_settings(const std::string& filename);

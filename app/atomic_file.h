@@ -4,9 +4,23 @@
 #include <string>
 
 // Writes `content` to `path`. A regular file (or a new one) is written to a
-// temporary file beside it, synced, and renamed over it only when every
+// temporary file beside it (see temporary_name), synced, and renamed over it only when every
 // write succeeded, so an earlier complete file survives any failure; a
 // symbolic link is followed to the file it names. Anything else (/dev/null,
 // a terminal) is written directly. Returns the system's reason for a
 // failure ("No space left on device"), or an empty text.
 std::string write_whole_file(const std::string& path, const std::string& content);
+
+// The temporary file's name beside `path`: "PATH.tmp-PID", PID this
+// process's id.
+constexpr const char* TEMPORARY_MARK = ".tmp-";
+std::string temporary_name(const std::string& path);
+// The longest text temporary_name adds to a name.
+constexpr size_t TEMPORARY_SUFFIX_BYTES = 5 + 10;
+
+// Removes the temporary file being written, if any; safe in a signal
+// handler, which ends the process right after.
+void remove_pending_temporary();
+
+// Removes temporary files of `path` that processes now gone left behind.
+void remove_stale_temporaries(const std::string& path);

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -64,7 +65,7 @@ public:
 
     [[noreturn]] void damaged(const std::string& what) const
     {
-        throw CheckpointError(_path + ": damaged checkpoint (" + what + ")");
+        throw CheckpointError(_path + ": damaged checkpoint: " + what);
     }
     QJsonValue field(const QJsonObject& o, const char* key, const std::string& where) const
     {
@@ -126,13 +127,13 @@ public:
         std::vector<std::unique_ptr<Individual>> out;
         const QJsonArray a = array(v, where);
         for (int i = 0; i < a.size(); ++i) {
-            const std::string at = where + "[" + std::to_string(i) + "]";
+            const std::string at = where + " " + std::to_string(i);
             const QJsonObject o = object(a[i], at);
             try {
                 const QJsonArray network = controller_json::array(o, "network", at);
                 out.push_back(Individual::read_network(network));
             } catch (const ControllerError& e) {
-                damaged(e.what());
+                damaged(at + ": " + e.what());
             }
             out.back()->restore_fitness(from_bits(field(o, "fitness", at), at + " fitness"));
         }
@@ -158,6 +159,94 @@ QJsonObject settings_json()
         out[key] = QString::fromStdString(json);
     });
     return out;
+}
+
+// Whether text that is not JSON was meant to be a checkpoint: one cut short
+// or damaged on its way still shows the start or the keys this program
+// writes.
+bool looks_like_checkpoint(const std::string& bytes)
+{
+    return bytes.compare(0, 13, "{\"checksum\":\"") == 0 || bytes.find("\"completed_generations\":") != std::string::npos ||
+           bytes.find("\"generator\":\"") != std::string::npos;
+}
+
+bool same_bits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool same_bits(const Stats& a, const Stats& b)
+{
+    return same_bits(a.max, b.max) && same_bits(a.min, b.min) && same_bits(a.average, b.average);
+}
+
+// A checksum only says that the file is as it was written; what it holds
+// must also be a state this program with these settings can have reached:
+// the counts every generation leaves, the generations in order, statistics
+// that follow from the history, and networks the settings build.
+void check_against_settings(const Reader& r, uint64_t completed, const EvolutionState& state, const RunClock& clock)
+{
+    const Settings& s = *Settings::inst();
+    const PopulationState& p = state.population;
+    const auto count = [](uint64_t n) { return std::to_string(n); };
+    // A checkpoint is written after a generation, never before the first.
+    if (completed == 0)
+        r.damaged("no generation has been completed");
+    if (state.history.size() != completed || p.generation != completed)
+        r.damaged("it counts " + count(completed) + " completed generations but holds " +
+                  count(state.history.size()) + " generation records and a population at generation " +
+                  count(p.generation));
+    if (p.adults.size() != s._individual_count)
+        r.damaged(count(p.adults.size()) + " adults, the settings give " + count(s._individual_count) +
+                  " (\"population.size\")");
+    if (p.children.size() != s._children_count)
+        r.damaged(count(p.children.size()) + " children, the settings give " + count(s._children_count) +
+                  " (\"evolution.adult_sel_strat_settings.children_count\")");
+    if (p.parents.size() != s._parent_count)
+        r.damaged(count(p.parents.size()) + " parents, the settings give " + count(s._parent_count) +
+                  " (\"population.parent_count\")");
+    for (uint64_t parent : p.parents)
+        if (parent >= p.adults.size())
+            r.damaged("parent " + count(parent) + " is not among the " + count(p.adults.size()) + " adults");
+    for (const auto& [list, what] : {std::pair{&p.adults, "adult "}, std::pair{&p.children, "child "}})
+        for (size_t i = 0; i < list->size(); ++i) {
+            const std::string why = (*list)[i]->settings_mismatch();
+            if (!why.empty())
+                r.damaged(what + count(i) + ": " + why);
+        }
+
+    // Every generation tests the adults, and from the second on the children.
+    using wide = unsigned __int128;
+    Stats best{-INFINITY, -INFINITY, -INFINITY}, worst{INFINITY, INFINITY, INFINITY}, sum{0.0f, 0.0f, 0.0f};
+    double earlier = 0.0;
+    for (size_t i = 0; i < state.history.size(); ++i) {
+        const GenerationRecord& record = state.history[i];
+        const std::string at = "generation record " + count(i + 1);
+        if (record.generation != i + 1)
+            r.damaged(at + " is numbered " + count(record.generation));
+        const wide evaluations = wide(s._individual_count) + wide(i) * (wide(s._individual_count) + s._children_count);
+        if (record.evaluations != evaluations)
+            r.damaged(at + " counts " + count(record.evaluations) + " evaluations, the settings give " +
+                      count(uint64_t(evaluations)));
+        const double elapsed = clock.elapsed[i];
+        if (!std::isfinite(elapsed) || elapsed < earlier)
+            r.damaged(at + " has an elapsed time out of order");
+        earlier = elapsed;
+        const auto fold = [](float& high, float& low, float& total, float value) {
+            high = std::max(high, value);
+            low = std::min(low, value);
+            total += value;
+        };
+        fold(best.max, worst.max, sum.max, record.stats.max);
+        fold(best.min, worst.min, sum.min, record.stats.min);
+        fold(best.average, worst.average, sum.average, record.stats.average);
+    }
+    if (p.evaluations != state.history.back().evaluations)
+        r.damaged("the population counts " + count(p.evaluations) + " evaluations, its last record " +
+                  count(state.history.back().evaluations));
+    if (!same_bits(p.current, state.history.back().stats))
+        r.damaged("the population's statistics are not those of its last generation record");
+    if (!same_bits(best, state.best) || !same_bits(worst, state.worst) || !same_bits(sum, state.sum))
+        r.damaged("the run-wide statistics do not follow from the generation records");
 }
 
 }  // namespace
@@ -216,16 +305,30 @@ Resumed load_checkpoint(const std::string& path)
     } catch (const InputFileError& e) {
         throw CheckpointError(e.what());
     }
+    return checkpoint_from_text(path, bytes);
+}
+
+Resumed checkpoint_from_text(const std::string& path, const std::string& bytes)
+{
+    const Reader r(path);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        if (looks_like_checkpoint(bytes))
+            r.damaged("not complete JSON (" + error.errorString().toStdString() + " at byte " +
+                      std::to_string(error.offset) + ")");
         throw CheckpointError(path + ": not a checkpoint (no JSON object)");
+    }
     QJsonObject content = document.object();
-    const Reader r(path);
 
     // Whose checkpoint it is comes first: a foreign file is not "damaged".
-    if (!content.value("program").isString() || !content.value("kind").isString())
+    if (!content.contains("checksum") && !content.contains("population") && content.contains("network"))
+        throw CheckpointError(path + ": not a checkpoint but a controller file (--replay reads those)");
+    if (!content.value("program").isString() || !content.value("kind").isString() || !content.contains("checksum"))
         throw CheckpointError(path + ": not a checkpoint (no \"program\")");
+    const QJsonValue kept_sum = content.take("checksum");
+    if (!kept_sum.isString() || kept_sum.toString() != checksum(content))
+        r.damaged("its checksum does not match its content");
     const std::string program = content.value("program").toString().toStdString();
     const std::string version = content.value("version").toString().toStdString();
     if (program != PROGRAM_NAME || version != PROJECT_VERSION)
@@ -235,9 +338,6 @@ Resumed load_checkpoint(const std::string& path)
         throw CheckpointError(path + ": checkpoint format " +
                               QString::number(content.value("format").toDouble()).toStdString() +
                               " is not supported (this program reads format " + std::to_string(CHECKPOINT_FORMAT) + ")");
-    const QJsonValue kept_sum = content.take("checksum");
-    if (!kept_sum.isString() || kept_sum.toString() != checksum(content))
-        r.damaged("its checksum does not match its content");
 
     const QJsonObject kept_settings = r.object(r.field(content, "settings", "the file"), "\"settings\"");
     Settings::inst()->visit_keys([&](const char* key, const std::string& json) {
@@ -257,8 +357,8 @@ Resumed load_checkpoint(const std::string& path)
     state.population.current = r.stats(r.field(population, "current", "population"), "population current");
     for (const QJsonValue& v : r.array(r.field(population, "parents", "population"), "parents"))
         state.population.parents.push_back(r.whole(v, "a parent"));
-    state.population.adults = r.individuals(r.field(population, "adults", "population"), "adults");
-    state.population.children = r.individuals(r.field(population, "children", "population"), "children");
+    state.population.adults = r.individuals(r.field(population, "adults", "population"), "adult");
+    state.population.children = r.individuals(r.field(population, "children", "population"), "child");
 
     const QJsonObject statistics = r.object(r.field(content, "statistics", "the file"), "\"statistics\"");
     state.best = r.stats(r.field(statistics, "best", "statistics"), "statistics best");
@@ -279,15 +379,7 @@ Resumed load_checkpoint(const std::string& path)
     }
 
     const uint64_t completed = r.whole(r.field(content, "completed_generations", "the file"), "completed generations");
-    const Settings& s = *Settings::inst();
-    const uint64_t adults_expected = s._individual_count;
-    if (completed != state.history.size() || state.population.generation != completed ||
-        state.population.adults.empty() || state.population.adults.size() > adults_expected ||
-        state.population.parents.size() != (completed ? s._parent_count : 0))
-        r.damaged("its counts do not agree with each other or with the settings");
-    for (uint64_t parent : state.population.parents)
-        if (parent >= state.population.adults.size())
-            r.damaged("a parent is not among the adults");
+    check_against_settings(r, completed, state, resumed.clock);
 
     std::istringstream generator(r.text(r.field(content, "generator", "the file"), "\"generator\""));
     draws::Generator restored;

@@ -36,3 +36,5 @@ struct Resumed {
 // loaded; puts the shared generator and the count of completed generations
 // back as they were. Throws CheckpointError.
 Resumed load_checkpoint(const std::string& path);
+// The same for the bytes of a checkpoint file; `path` names it in messages.
+Resumed checkpoint_from_text(const std::string& path, const std::string& bytes);

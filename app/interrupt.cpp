@@ -7,39 +7,58 @@
 #include <csignal>
 #include <cstring>
 
+#include "atomic_file.h"
+
 namespace {
 
+const int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int COUNT = sizeof SIGNALS / sizeof SIGNALS[0];
+
 // The handler may touch nothing but lock-free atomics and async-signal-safe
-// calls, so the note is composed before the handler is installed.
-std::atomic<bool> g_requested{false};
+// calls, so the notes are composed before the handler is installed.
+std::atomic<int> g_signal{0};
 std::atomic<bool> g_evolving{true};
-static_assert(std::atomic<bool>::is_always_lock_free);
-char g_note[256];
-std::size_t g_note_length = 0;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+struct Note {
+    char text[256];
+    std::size_t length = 0;
+};
+Note g_notes[COUNT];
 
-struct sigaction g_previous;
-bool g_installed = false;
+struct sigaction g_previous[COUNT];
+bool g_installed[COUNT] = {};
 
-void on_interrupt(int)
+int index_of(int signal)
 {
-    if (g_requested.exchange(true) || !g_evolving)
-        _exit(130);
-    ssize_t written = write(STDERR_FILENO, g_note, g_note_length);
+    for (int i = 0; i < COUNT; ++i)
+        if (SIGNALS[i] == signal)
+            return i;
+    return 0;
+}
+
+void on_signal(int signal)
+{
+    int expected = 0;
+    if (!g_signal.compare_exchange_strong(expected, signal) || !g_evolving) {
+        remove_pending_temporary();
+        _exit(InterruptGuard::exit_status(signal));
+    }
+    const Note& note = g_notes[index_of(signal)];
+    ssize_t written = write(STDERR_FILENO, note.text, note.length);
     (void)written;  // nothing to be done about a lost note
 }
 
-void compose_note(const char* program)
+void compose(Note& note, const char* program, const char* what, const char* again)
 {
     // On a terminal the progress line may stand where the note goes: erase it.
     const char* const erase = isatty(STDERR_FILENO) ? "\r\033[K" : "";
-    const char* const parts[] = {erase, program,
-                                 ": interrupted, stopping after the current generation "
-                                 "(press Ctrl-C again to stop at once)\n"};
-    g_note_length = 0;
+    const char* const parts[] = {erase, program, ": ", what, ", stopping after the current generation (", again,
+                                 " to stop at once)\n"};
+    note.length = 0;
     for (const char* part : parts) {
-        const std::size_t n = std::min(std::strlen(part), sizeof g_note - g_note_length);
-        std::memcpy(g_note + g_note_length, part, n);
-        g_note_length += n;
+        const std::size_t n = std::min(std::strlen(part), sizeof note.text - note.length);
+        std::memcpy(note.text + note.length, part, n);
+        note.length += n;
     }
 }
 
@@ -47,23 +66,33 @@ void compose_note(const char* program)
 
 InterruptGuard::InterruptGuard(const char* program)
 {
-    g_requested = false;
+    g_signal = 0;
     g_evolving = true;
-    compose_note(program);
+    compose(g_notes[index_of(SIGINT)], program, "interrupted", "press Ctrl-C again");
+    compose(g_notes[index_of(SIGTERM)], program, "terminated (SIGTERM)", "send it again");
+    compose(g_notes[index_of(SIGHUP)], program, "hung up (SIGHUP)", "send it again");
     struct sigaction action {};
-    action.sa_handler = on_interrupt;
+    action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
+    // A second signal of another kind waits until the first one's note is
+    // written.
+    for (int signal : SIGNALS)
+        sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    if (sigaction(SIGINT, nullptr, &g_previous) != 0 || g_previous.sa_handler == SIG_IGN)
-        return;
-    g_installed = sigaction(SIGINT, &action, nullptr) == 0;
+    for (int i = 0; i < COUNT; ++i) {
+        if (sigaction(SIGNALS[i], nullptr, &g_previous[i]) != 0 || g_previous[i].sa_handler == SIG_IGN)
+            continue;
+        g_installed[i] = sigaction(SIGNALS[i], &action, nullptr) == 0;
+    }
 }
 
 InterruptGuard::~InterruptGuard()
 {
-    if (g_installed)
-        sigaction(SIGINT, &g_previous, nullptr);
-    g_installed = false;
+    for (int i = 0; i < COUNT; ++i) {
+        if (g_installed[i])
+            sigaction(SIGNALS[i], &g_previous[i], nullptr);
+        g_installed[i] = false;
+    }
 }
 
 void InterruptGuard::evolution_finished()
@@ -73,5 +102,20 @@ void InterruptGuard::evolution_finished()
 
 bool InterruptGuard::requested() const
 {
-    return g_requested;
+    return g_signal != 0;
+}
+
+int InterruptGuard::signal() const
+{
+    return g_signal;
+}
+
+std::string InterruptGuard::name(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(signal);
+    }
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "assessment.h"
+#include "atomic_file.h"
 #include "checkpoint.h"
 #include "controller_file.h"
 #include "effective_settings.h"
@@ -28,6 +29,7 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -147,23 +149,23 @@ private:
     bool _warned = false;
 };
 
-// The evolution: a new run, or the one a checkpoint kept.
+// The evolution: a new run, or the one a checkpoint kept. Made before any
+// output is opened, so that a refused checkpoint or settings too large for
+// memory leave every file as it was.
 std::unique_ptr<Evolution> start_evolution(const Options& options, RunClock& clock)
 {
-    if (options.resume.empty())
-        return std::make_unique<Evolution>();
     try {
+        if (options.resume.empty())
+            return std::make_unique<Evolution>();
         Resumed resumed = load_checkpoint(options.resume);
         clock = std::move(resumed.clock);
-        // The log as the run had written it so far.
-        Settings& settings = *Settings::inst();
-        for (const GenerationRecord& record : resumed.state.history)
-            settings._log << log_record_text(record);
-        settings._log << std::flush;
-        settings.check_log();
         return std::make_unique<Evolution>(std::move(resumed.state));
     } catch (const CheckpointError& e) {
         throw Exit{fail(e.what(), 2)};
+    } catch (const std::bad_alloc&) {
+        throw Exit{fail("out of memory: the settings in " + options.settings_path +
+                            " ask for more memory than this machine has",
+                        2)};
     }
 }
 
@@ -172,14 +174,18 @@ std::unique_ptr<Evolution> start_evolution(const Options& options, RunClock& clo
 // generations run, a progress line is kept on a terminal, the statistics
 // and the checkpoint are written, and Ctrl-C ends the run after the current
 // generation.
-std::unique_ptr<Individual> evolve(const Options& options, LogFile& log, const InterruptGuard& interrupt,
-                                   RunWatch* watch, std::vector<GenerationRecord>& history, bool& outputs_failed)
+std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolution> evolution, RunClock clock,
+                                   LogFile& log, const InterruptGuard& interrupt, RunWatch* watch,
+                                   std::vector<GenerationRecord>& history, bool& outputs_failed)
 {
     Settings& settings = *Settings::inst();
     const uint64_t jobs = options.jobs != 0 ? options.jobs : Worker_pool::usable_cores();
     try {
-        RunClock clock;
-        std::unique_ptr<Evolution> evolution = start_evolution(options, clock);
+        // The log as a resumed run had written it so far.
+        for (const GenerationRecord& record : evolution->history())
+            settings._log << log_record_text(record);
+        settings._log << std::flush;
+        settings.check_log();
         evolution->set_jobs(jobs);
         const double earlier = clock.elapsed.empty() ? 0.0 : clock.elapsed.back();
         const auto start = std::chrono::steady_clock::now();
@@ -229,6 +235,16 @@ std::unique_ptr<Individual> evolve(const Options& options, LogFile& log, const I
                     progress.clear();  // the closing report comes next
                 return go_on;
             });
+        }
+        if (interrupt.requested()) {
+            // A stopped run must not pass for a finished one.
+            const std::string stopped = "Stopped by " + InterruptGuard::name(interrupt.signal()) +
+                                        " after generation " + std::to_string(evolution->history().size());
+            report_line(stopped.c_str());
+            if (stats) {
+                stats->note(stopped);
+                stats_output.check(options.stats, stats->error());
+            }
         }
         log.check();
         outputs_failed = stats_output.failed() || checkpoint_output.failed();
@@ -344,6 +360,9 @@ int program_main(int argc, char** argv, const RunWindows& windows)
 
     try {
         check_outputs(options);
+        for (const std::string* path : {&options.checkpoint, &options.save_best, &options.plot})
+            if (!path->empty())
+                remove_stale_temporaries(*path);
         InterruptGuard interrupt(PROGRAM);
         std::vector<GenerationRecord> history;
         std::unique_ptr<Individual> best;
@@ -354,9 +373,12 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         // application.
         std::unique_ptr<RunWatch> watch;
         if (options.replay.empty()) {
+            RunClock clock;
+            std::unique_ptr<Evolution> evolution = start_evolution(options, clock);
             log = std::make_unique<LogFile>(options.log_path);
             watch = open_watch(argc, argv, options, windows);
-            best = evolve(options, *log, interrupt, watch.get(), history, outputs_failed);
+            best = evolve(options, std::move(evolution), std::move(clock), *log, interrupt, watch.get(), history,
+                          outputs_failed);
         } else {
             LoadedController loaded = load_controller(options.replay);
             best = std::move(loaded.individual);
@@ -364,6 +386,7 @@ int program_main(int argc, char** argv, const RunWindows& windows)
                 world_seed = loaded.world_seed;
         }
         interrupt.evolution_finished();
+        const int stopped_by = interrupt.signal();
         // The replay's world is chosen now, before the controller is saved,
         // so that the file names the world the replay shows.
         world_seed = best->choose_replay_world(world_seed);
@@ -377,14 +400,22 @@ int program_main(int argc, char** argv, const RunWindows& windows)
             }
         }
         status = std::max(status, plot(options, history));
-        // The replay moves the neuron states on: the assessment starts from
-        // the controller as it was handed out.
-        std::unique_ptr<Individual> assessed = options.assess ? best->get_copy() : nullptr;
-        const int replay_status = replay(argc, argv, options, windows, std::move(best), history);
-        if (assessed)
-            Assessment(*assessed, *options.assess, options.reference).print(std::cout);
+        // SIGTERM and SIGHUP ask the process to go: its files are written,
+        // and what only shows or prints the controller is left out.
+        const bool leave_now = stopped_by != 0 && stopped_by != SIGINT;
+        int replay_status = 0;
+        if (!leave_now) {
+            // The replay moves the neuron states on: the assessment starts
+            // from the controller as it was handed out.
+            std::unique_ptr<Individual> assessed = options.assess ? best->get_copy() : nullptr;
+            replay_status = replay(argc, argv, options, windows, std::move(best), history);
+            if (assessed)
+                Assessment(*assessed, *options.assess, options.reference).print(std::cout);
+        }
         if (log && !options.log_given)
             std::cerr << PROGRAM << ": the log is in " << absolute_path(options.log_path) << std::endl;
+        if (stopped_by != 0)
+            return InterruptGuard::exit_status(stopped_by);
         return replay_status != 0 ? replay_status : status;
     } catch (const ControllerError& e) {
         return fail(e.what(), 2);

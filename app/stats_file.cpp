@@ -33,6 +33,14 @@ void StatsFile::write(const GenerationRecord& r, float best_so_far, double elaps
     check();
 }
 
+void StatsFile::note(const std::string& text)
+{
+    if (!_error.empty())
+        return;
+    _out << "# " << text << '\n' << std::flush;
+    check();
+}
+
 void StatsFile::check()
 {
     if (!_out && _error.empty())

@@ -21,6 +21,10 @@ public:
     // seconds since the run began.
     void write(const GenerationRecord& record, float best_so_far, double elapsed);
 
+    // A comment line after the rows ("# TEXT"), such as why the run ended
+    // early; readers skip it with their comment option (pandas: comment="#").
+    void note(const std::string& text);
+
     // Why the file could not be written in full; empty while it could.
     const std::string& error() const { return _error; }
 

@@ -237,6 +237,30 @@ void Individual::mutate()
     layer._v[draws::full_u64(g) % layer._v.size()].mutate();
 }
 
+std::string Individual::settings_mismatch() const
+{
+    // Two layers of two neurons: five sensor inputs, then the hidden outputs.
+    const uint64_t inputs[2] = {5, 2};
+    if (_ann.size() != 2)
+        return "the network has " + std::to_string(_ann.size()) + " layers, the settings give 2";
+    for (uint64_t l = 0; l < 2; ++l) {
+        const std::string where = "layer " + std::to_string(l);
+        const std::vector<Neuron>& neurons = _ann[l]._v;
+        if (neurons.size() != 2)
+            return where + " has " + std::to_string(neurons.size()) + " neurons, the settings give 2";
+        for (uint64_t i = 0; i < 2; ++i) {
+            const std::string neuron = where + " neuron " + std::to_string(i);
+            if (neurons[i].weight_count() != inputs[l])
+                return neuron + " has " + std::to_string(neurons[i].weight_count()) + " weights, the settings give " +
+                       std::to_string(inputs[l]);
+            const std::string why = neurons[i].out_of_range();
+            if (!why.empty())
+                return neuron + ": " + why;
+        }
+    }
+    return {};
+}
+
 uint64_t Individual::approximate_bytes()
 {
     return sizeof(Individual) + 4 * (sizeof(Neuron) + 5 * sizeof(float)) + 2 * sizeof(Layer) + 64;

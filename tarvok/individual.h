@@ -69,6 +69,11 @@ public:
     // A controller from such JSON; throws ControllerError naming what is wrong.
     static std::unique_ptr<Individual> read_network(const QJsonArray& layers);
 
+    // What keeps this network from being one the current settings build:
+    // a shape other than theirs or a parameter outside the range it is
+    // drawn from (a state that is not finite). Empty when there is nothing.
+    std::string settings_mismatch() const;
+
     // Refuses settings this task cannot run (none for the tracker).
     static void check_settings(const std::string& filename) { (void)filename; }
     // Memory one individual takes, for the check of the settings.

@@ -3,16 +3,36 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 
 #include "controller_json.h"
 #include "settings.h"
 
 namespace {
+// The ranges the parameters are drawn from, bounds included (a draw of
+// u * (b - a) + a reaches b).
+struct Range {
+    float low, high;
+    bool holds(float v) const { return v >= low && v <= high; }
+};
+constexpr Range WEIGHT{-5.0f, 5.0f};
+constexpr Range BIAS{-10.0f, 0.0f};
+constexpr Range GAIN{1.0f, 5.0f};
+constexpr Range TIME{1.0f, 2.0f};
+
 draws::Generator& shared() { return Settings::inst()->_randomness_source; }
-float weight_draw() { return draws::uniform_float(shared(), -5.0f, 5.0f); }
-float bias_draw() { return draws::uniform_float(shared(), -10.0f, 0.0f); }
-float gain_draw() { return draws::uniform_float(shared(), 1.0f, 5.0f); }
-float time_draw() { return draws::uniform_float(shared(), 1.0f, 2.0f); }
+float draw(Range r) { return draws::uniform_float(shared(), r.low, r.high); }
+float weight_draw() { return draw(WEIGHT); }
+float bias_draw() { return draw(BIAS); }
+float gain_draw() { return draw(GAIN); }
+float time_draw() { return draw(TIME); }
+
+std::string outside(const std::string& what, float value, Range r)
+{
+    std::ostringstream text;
+    text << what << " " << double(value) << " is outside [" << double(r.low) << ", " << double(r.high) << "]";
+    return text.str();
+}
 }  // namespace
 
 Neuron::Neuron(const uint64_t& connections)
@@ -54,6 +74,23 @@ void Neuron::print() const
     std::cout << "gain: " << double(_gain) << ", ";
     std::cout << "bias: " << double(_bias) << ", ";
     std::cout << std::endl;
+}
+
+std::string Neuron::out_of_range() const
+{
+    for (std::size_t i = 0; i < _w.size(); ++i)
+        if (!WEIGHT.holds(_w[i]))
+            return outside("weight " + std::to_string(i), _w[i], WEIGHT);
+    const std::pair<const char*, std::pair<float, Range>> fields[] = {
+        {"self_w", {_self_w, WEIGHT}}, {"layer_w", {_layer_w, WEIGHT}}, {"bias", {_bias, BIAS}},
+        {"gain", {_gain, GAIN}},       {"time", {_time, TIME}}};
+    for (const auto& [name, field] : fields)
+        if (!field.second.holds(field.first))
+            return outside(name, field.first, field.second);
+    // The state is capped above; below it is bounded only by the run's length.
+    if (!std::isfinite(_prev))
+        return "state " + std::to_string(_prev) + " is not finite";
+    return {};
 }
 
 QJsonObject Neuron::write() const

@@ -30,9 +30,14 @@ public:
         return eval_inputs(inputs, N, layer_prev);
     }
     float prev() const { return _prev; }
+    uint64_t weight_count() const { return _w.size(); }
     void clear_state() { _prev = 0.0f; }
     void mutate();
     void print() const;
+
+    // The first parameter outside the range it is drawn from, as
+    // "bias -11 is outside [-10, 0]"; empty when every one lies within.
+    std::string out_of_range() const;
 
     // Every value, state included, for keeping a controller exactly.
     QJsonObject write() const;

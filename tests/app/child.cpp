@@ -48,7 +48,8 @@ Child::Child(const std::string& program, const std::vector<std::string>& args, c
         fail("fork");
     if (_pid == 0) {
         // Only async-signal-safe calls from here to exec.
-        signal(SIGINT, SIG_DFL);
+        for (int stop : {SIGINT, SIGTERM, SIGHUP})
+            signal(stop, SIG_DFL);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -77,7 +78,12 @@ Child::~Child()
 
 void Child::interrupt() const
 {
-    kill(_pid, SIGINT);
+    send(SIGINT);
+}
+
+void Child::send(int signal) const
+{
+    kill(_pid, signal);
 }
 
 void Child::read_terminal()

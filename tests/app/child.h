@@ -1,8 +1,9 @@
 #pragma once
 // A program under test started with fork and exec, for what the shared
 // process helper does not offer: standard error on a pseudo-terminal, and
-// SIGINT at its default action whatever the test runner's is (a shell leaves
-// it ignored in background jobs, and an ignored SIGINT stays ignored).
+// SIGINT, SIGTERM and SIGHUP at their default actions whatever the test
+// runner's are (a shell leaves SIGINT ignored in background jobs, nohup
+// SIGHUP, and an ignored signal stays ignored).
 
 #include <sys/types.h>
 
@@ -24,7 +25,8 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    void interrupt() const;
+    void interrupt() const;  // SIGINT
+    void send(int signal) const;
     // Checks `done` every few milliseconds, reading the terminal meanwhile,
     // until it holds (true) or the child has ended (false). A child that
     // neither ends nor gets there within two minutes is taken as hung (false).

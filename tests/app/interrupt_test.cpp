@@ -1,14 +1,20 @@
-// Ctrl-C sent to the real programs during runs that would never end by
-// themselves.
+// Ctrl-C, SIGTERM and SIGHUP sent to the real programs during runs that
+// would never end by themselves. Every signal is sent once the program has
+// shown that it reached the point the test is about (a log record, the note
+// of the first signal), never after a pause.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "child.h"
 #include "program_run.h"
@@ -40,12 +46,18 @@ TEST_P(InterruptTest, FirstSignalEndsTheRunAfterTheGenerationWithTheFullClosingR
     ASSERT_TRUE(child.wait_for([&] { return log_records(read_text(dir / "run.log")).size() >= 3; }))
         << read_text(dir / "err.txt");
     child.interrupt();
-    ASSERT_EQ(child.wait(), 0) << read_text(dir / "err.txt");
+    ASSERT_EQ(child.wait(), 130) << read_text(dir / "err.txt");
 
     const std::string out = read_text(dir / "out.txt");
     const std::string err = read_text(dir / "err.txt");
     const std::vector<LogRecord> records = log_records(read_text(dir / "run.log"));
     EXPECT_NE(err.find(NOTE), std::string::npos) << err;
+    // The log and the report say where the run was stopped.
+    const std::string stopped = "Stopped by SIGINT after generation " + std::to_string(records.size()) + "\n";
+    const std::string log = read_text(dir / "run.log");
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), stopped.size())), stopped) << log;
+    EXPECT_NE(out.find("Fitness avg:", out.find("Global fitness avg:")), std::string::npos);
+    EXPECT_NE(out.find(stopped), std::string::npos) << out;
 
     // Every generation that ran is logged, in order, and nothing else.
     ASSERT_GE(records.size(), 3u);
@@ -115,17 +127,18 @@ TEST_P(InterruptTest, SecondSignalEndsTheProcessAtOnceWithStatus130)
     EXPECT_EQ(read_text(dir / "out.txt"), "") << "the closing report must not be written";
 }
 
-// Two signals 0.3 s apart in a generation that takes seconds: the records
-// already written stay in the log, complete.
+// Two signals in a generation that takes seconds: the second one, sent once
+// the first one's note shows that it was taken, ends the process at once,
+// and the records already written stay in the log, complete.
 TEST_P(InterruptTest, TwoQuickSignalsKeepEveryRecordWritten)
 {
-    // One adult alone in the first generation, then twenty children beside
-    // it: the second generation takes twenty-one times as long as the first,
-    // seconds, so both signals surely fall into it.
+    // One adult alone in the first generation, then two hundred children
+    // beside it: the second generation takes two hundred times as long as
+    // the first, many seconds, so both signals surely fall into it.
     const std::string runs = GetParam().name == "agent" ? "20000" : "2000";
     std::vector<std::string> args = arguments(dir / "run.log");
     for (const char* change :
-         {"population.size=1", "population.parent_count=1", "evolution.adult_sel_strat_settings.children_count=20",
+         {"population.size=1", "population.parent_count=1", "evolution.adult_sel_strat_settings.children_count=200",
           "evolution.adult_sel_strat_settings.adult_preserve_count=1"})
         args.insert(args.end(), {"--set", change});
     args.insert(args.end(), {"--set", "rep_per_gen=" + runs});
@@ -133,7 +146,8 @@ TEST_P(InterruptTest, TwoQuickSignalsKeepEveryRecordWritten)
     ASSERT_TRUE(child.wait_for([&] { return log_records(read_text(dir / "run.log")).size() >= 1; }))
         << read_text(dir / "err.txt");
     child.interrupt();
-    usleep(300000);
+    // Two signals sent before the first is taken would count as one.
+    ASSERT_TRUE(child.wait_for([&] { return read_text(dir / "err.txt").find(NOTE) != std::string::npos; }));
     child.interrupt();
     EXPECT_EQ(child.wait(), 130);
     const std::string log = read_text(dir / "run.log");
@@ -145,6 +159,50 @@ TEST_P(InterruptTest, TwoQuickSignalsKeepEveryRecordWritten)
         EXPECT_EQ(records[i].generation, std::to_string(i + 1));
         EXPECT_FALSE(records[i].sigma.empty()) << "record " << i + 1 << " is cut short";
     }
+}
+
+// SIGTERM (timeout, a batch system's time limit) and SIGHUP stop a run as
+// Ctrl-C does: after the generation, with the closing report, the final
+// checkpoint, the statistics and the saved controller; the replay, which
+// only shows the controller, is left out. The exit status is 128 plus the
+// signal, and every file says where the run stopped.
+TEST_P(InterruptTest, TermAndHangUpStopTheRunWithEveryFileWritten)
+{
+    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        const std::string prefix = dir / name;
+        std::vector<std::string> args = arguments(prefix + ".log");
+        args.insert(args.end(), {"--checkpoint", prefix + ".ckpt", "--stats", prefix + ".csv", "--save-best",
+                                 prefix + ".best"});
+        Child child(GetParam().path, args, prefix + ".out", prefix + ".err");
+        ASSERT_TRUE(child.wait_for([&] { return log_records(read_text(prefix + ".log")).size() >= 2; }))
+            << read_text(prefix + ".err");
+        child.send(signal);
+        ASSERT_EQ(child.wait(), 128 + signal) << read_text(prefix + ".err");
+
+        const std::string log = read_text(prefix + ".log");
+        const std::size_t generations = log_records(log).size();
+        const std::string stopped = std::string("Stopped by ") + name + " after generation " +
+                                    std::to_string(generations);
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), stopped.size() + 1)), stopped + "\n");
+        const std::string out = read_text(prefix + ".out");
+        EXPECT_NE(out.find("Global fitness avg:"), std::string::npos) << out;
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), stopped.size() + 1)), stopped + "\n")
+            << "no replay after the report";
+        const std::string csv = read_text(prefix + ".csv");
+        EXPECT_EQ(csv.substr(csv.size() - std::min(csv.size(), stopped.size() + 3)), "# " + stopped + "\n");
+        EXPECT_NE(read_text(prefix + ".best").find("\"network\""), std::string::npos);
+
+        // The final checkpoint holds the run as it stopped.
+        std::vector<std::string> resumed = arguments(prefix + ".resumed.log");
+        resumed.insert(resumed.end(), {"--resume", prefix + ".ckpt", "--set", "evolution.stop_by_gen=true", "--set",
+                                       "evolution.stop.generations=" + std::to_string(generations)});
+        Child again(GetParam().path, resumed, prefix + ".again.out", prefix + ".again.err");
+        EXPECT_EQ(again.wait(), 0) << read_text(prefix + ".again.err");
+        EXPECT_EQ(read_text(prefix + ".resumed.log"), log.substr(0, log.size() - stopped.size() - 1));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 // Once the evolution is over there is nothing to stop gracefully: a Ctrl-C
@@ -159,6 +217,33 @@ TEST_P(InterruptTest, SignalAfterTheEvolutionEndsAtOnceWith130)
     child.interrupt();
     EXPECT_EQ(child.wait(), 130);
     EXPECT_NE(read_text(dir / "run.log").find("Global fitness avg:"), std::string::npos);
+}
+
+// A temporary file a killed run left behind (SIGKILL cannot be caught) is
+// removed by the next run that writes the same output; one of a process
+// still running is not.
+TEST(LeftTemporaryFiles, AreRemovedOnceTheirProcessIsGone)
+{
+    const Program tracker = programs()[0];
+    cli::TempDir dir;
+    write_settings(tracker, dir / "run.json", 2);
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string left = dir / ("kept.tmp-" + std::to_string(gone));
+    const std::string running = dir / ("kept.tmp-" + std::to_string(getpid()));
+    const std::string unrelated = dir / "kept.tmp-notes";
+    for (const std::string& path : {left, running, unrelated})
+        std::ofstream(path) << "partial";
+    Child child(tracker.path, {dir / "run.json", "--headless", "--log", dir / "run.log", "--checkpoint", dir / "kept"},
+                dir / "out.txt", dir / "err.txt");
+    ASSERT_EQ(child.wait(), 0) << read_text(dir / "err.txt");
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+    EXPECT_NE(read_text(dir / "kept").find("\"checksum\""), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, InterruptTest, ::testing::ValuesIn(programs()),

@@ -73,7 +73,7 @@ TEST_P(ProgressLineTest, WithoutAKnownEndShowsNoTotalAndNoTimeLeft)
     ASSERT_TRUE(child.wait_for([&] { return child.terminal().find("\rgeneration 1, best ") == 0; }))
         << child.terminal();
     child.interrupt();
-    ASSERT_EQ(child.wait(), 0);
+    ASSERT_EQ(child.wait(), 130);
     const std::string terminal = child.terminal();
     EXPECT_EQ(terminal.find(" of "), std::string::npos) << terminal;
     EXPECT_EQ(terminal.find(" left"), std::string::npos) << terminal;

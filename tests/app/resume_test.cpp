@@ -163,7 +163,7 @@ TEST(ResumeAfterCtrlC, GoesOnAsIfNeverStopped)
                       dir / "stopped.err");
         ASSERT_TRUE(stopped.wait_for([&] { return log_records(read_text(dir / "stopped.log")).size() >= 3; }));
         stopped.interrupt();
-        ASSERT_EQ(stopped.wait(), 0) << read_text(dir / "stopped.err");
+        ASSERT_EQ(stopped.wait(), 130) << read_text(dir / "stopped.err");
 
         Child resumed(program.path, args("resumed", {"--resume", dir / "kept"}), dir / "resumed.out",
                       dir / "resumed.err");
@@ -209,15 +209,16 @@ TEST_F(BadCheckpoint, DamagedFilesAreRefused)
     std::ofstream(dir / "changed") << changed;
     std::ofstream(dir / "cut") << text.substr(0, text.size() / 2);
     std::ofstream(dir / "empty") << "";
+    // The start of each message.
     const std::pair<std::string, std::string> cases[] = {
-        {"changed", ": damaged checkpoint (its checksum does not match its content)\n"},
-        {"cut", ": not a checkpoint (no JSON object)\n"},
+        {"changed", ": damaged checkpoint: its checksum does not match its content\n"},
+        {"cut", ": damaged checkpoint: not complete JSON ("},
         {"empty", ": not a checkpoint (no JSON object)\n"},
     };
     for (const auto& [name, message] : cases) {
         const auto [status, err] = resume(tracker, dir / name);
         EXPECT_EQ(status, 2) << name;
-        EXPECT_EQ(err, "tarvok: " + dir / name + message);
+        EXPECT_EQ(err.rfind("tarvok: " + dir / name + message, 0), 0u) << err;
         EXPECT_EQ(read_text(dir / "resumed.out"), "") << "nothing runs";
     }
 }
@@ -237,6 +238,32 @@ TEST_F(BadCheckpoint, OtherProgramsBuildsAndSettingsAreRefused)
     const auto [file_status, file_err] = resume(tracker, dir / "run.json");
     EXPECT_EQ(file_status, 2);
     EXPECT_EQ(file_err, "tarvok: " + dir / "run.json" + ": not a checkpoint (no \"program\")\n");
+}
+
+// A refused resume happens before any output is opened: the log, the
+// statistics and the checkpoint of an earlier run stay byte for byte.
+TEST_F(BadCheckpoint, ARefusedResumeLeavesEveryOutputAsItWas)
+{
+    const std::string earlier_log = read_text(dir / "kept.log");
+    std::ofstream(dir / "resumed.csv") << "generation,max\n1,-3\n";
+    const std::vector<std::string> outputs{"--stats", dir / "resumed.csv", "--checkpoint", dir / "kept"};
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"mistyped path", {}},
+        {"other settings", {"--set", "population.size=30"}},
+    };
+    for (const auto& [name, sets] : cases) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir / "resumed.log") << earlier_log;
+        std::vector<std::string> extra = outputs;
+        extra.insert(extra.end(), sets.begin(), sets.end());
+        const std::string file = name == "mistyped path" ? dir / "kept.ckpt" : dir / "kept";
+        const auto [status, err] = resume(tracker, file, extra);
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(err.find(file + ": "), std::string::npos) << err;
+        EXPECT_EQ(read_text(dir / "resumed.log"), earlier_log);
+        EXPECT_EQ(read_text(dir / "resumed.csv"), "generation,max\n1,-3\n");
+        EXPECT_EQ(read_text(dir / "kept"), text);
+    }
 }
 
 // The keys of the stop rule may change: a finished run goes on.
