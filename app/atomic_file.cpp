@@ -47,9 +47,9 @@ std::string write_directly(const std::string& path, const std::string& content)
     return error ? reason(error) : std::string();
 }
 
-// The file a path finally names: symbolic links followed, as far as they
-// lead to something that exists.
-std::string resolved(const std::string& path)
+}  // namespace
+
+std::string resolved_path(const std::string& path)
 {
     char buffer[PATH_MAX];
     struct stat link {};
@@ -57,6 +57,8 @@ std::string resolved(const std::string& path)
         return buffer;
     return path;
 }
+
+namespace {
 
 // The temporary file being written, for a signal handler to remove: one
 // of two buffers, so that the next name is never written into the one a
@@ -99,7 +101,7 @@ mode_t creation_mode()
 
 std::string write_whole_file(const std::string& requested, const std::string& content)
 {
-    const std::string path = resolved(requested);
+    const std::string path = resolved_path(requested);
     struct stat existing {};
     const bool exists = stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
@@ -149,7 +151,7 @@ void remove_pending_temporary()
 
 void remove_stale_temporaries(const std::string& requested)
 {
-    const std::string path = resolved(requested);
+    const std::string path = resolved_path(requested);
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -11,12 +11,14 @@
 // failure ("No space left on device"), or an empty text.
 std::string write_whole_file(const std::string& path, const std::string& content);
 
+// The file a path finally names: symbolic links followed, as far as they
+// lead to something that exists.
+std::string resolved_path(const std::string& path);
+
 // The temporary file's name beside `path`: "PATH.tmp-PID", PID this
 // process's id.
 constexpr const char* TEMPORARY_MARK = ".tmp-";
 std::string temporary_name(const std::string& path);
-// The longest text temporary_name adds to a name.
-constexpr size_t TEMPORARY_SUFFIX_BYTES = 5 + 10;
 
 // Removes the temporary file being written, if any; safe in a signal
 // handler, which ends the process right after.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "atomic_file.h"
+#include "output_lock.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void on_signal(int signal)
     int expected = 0;
     if (!g_signal.compare_exchange_strong(expected, signal) || !g_evolving) {
         remove_pending_temporary();
+        remove_lock_files();
         _exit(InterruptGuard::exit_status(signal));
     }
     const Note& note = g_notes[index_of(signal)];

@@ -1,9 +1,12 @@
 #include "output_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <climits>
 #include <cstdlib>
 
@@ -40,9 +43,34 @@ std::string output_path_problem(const std::string& path)
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return "it is a folder";
-        return access(path.c_str(), W_OK) == 0 ? std::string() : "permission denied";
+        if (S_ISSOCK(info.st_mode))
+            return "it is a socket";
+        if (S_ISFIFO(info.st_mode)) {
+            // Opening a FIFO for writing waits for a reader: only one that
+            // is there already is taken.
+            const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return errno == ENXIO ? "it is a FIFO without a reader" : std::strerror(errno);
+            close(fd);
+            return {};
+        }
+        if (!S_ISREG(info.st_mode))
+            return access(path.c_str(), W_OK) == 0 ? std::string() : "permission denied";
     }
+    // The file is replaced through a temporary file beside it, whose name is
+    // longer: both must fit the file system's limits.
     const std::string folder = folder_of(path);
+    const long name_max = pathconf(stat(folder.c_str(), &info) == 0 ? folder.c_str() : "/", _PC_NAME_MAX);
+    const size_t longest = name_of(path).size() + OUTPUT_SUFFIX_BYTES;
+    if (longest > size_t(name_max > 0 ? name_max : NAME_MAX))
+        return "the name is " + std::to_string(name_of(path).size()) + " bytes long; with the " +
+               std::to_string(OUTPUT_SUFFIX_BYTES) + " bytes of a temporary file's suffix it passes the file system's " +
+               "limit of " + std::to_string(name_max > 0 ? name_max : NAME_MAX) + " bytes";
+    if (absolute_path(path).size() + OUTPUT_SUFFIX_BYTES >= PATH_MAX)
+        return "the path is longer than the system's limit of " + std::to_string(PATH_MAX) +
+               " bytes with a temporary file's suffix";
+    if (stat(path.c_str(), &info) == 0)
+        return access(path.c_str(), W_OK) == 0 ? std::string() : "permission denied";
     if (stat(folder.c_str(), &info) != 0)
         return "the folder " + folder + " does not exist";
     if (!S_ISDIR(info.st_mode))

@@ -4,9 +4,14 @@
 
 #include <string>
 
+// The most an output's name grows by in the files written beside it: a
+// temporary file "NAME.tmp-PID" (at most ten digits) or the lock "NAME.lock".
+constexpr size_t OUTPUT_SUFFIX_BYTES = 15;
+
 // Why `path` cannot be written (a missing or read-only folder, a folder in
-// the file's place, a read-only file); empty when nothing is known to stand
-// in the way.
+// the file's place, a read-only file, a name too long for the file beside it
+// to fit the file system, a FIFO without a reader or a socket); empty when
+// nothing is known to stand in the way.
 std::string output_path_problem(const std::string& path);
 
 // Whether two paths name the same file: by device and inode when both exist

@@ -17,6 +17,7 @@
 #include "headless_replay.h"
 #include "interrupt.h"
 #include "options.h"
+#include "output_lock.h"
 #include "output_path.h"
 #include "plot_file.h"
 #include "progress.h"
@@ -89,13 +90,36 @@ void check_outputs(const Options& options)
         if (!problem.empty())
             throw Exit{fail("cannot save the controller to " + options.save_best + ": " + problem, 2)};
     }
-    for (const auto& [what, path] : {std::pair{"plot file", &options.plot}, std::pair{"statistics file", &options.stats},
-                                     std::pair{"checkpoint", &options.checkpoint}})
+    const std::string no_log;
+    for (const auto& [what, path] :
+         {std::pair{"log file", options.replay.empty() ? &options.log_path : &no_log},
+          std::pair{"plot file", &options.plot}, std::pair{"statistics file", &options.stats},
+          std::pair{"checkpoint", &options.checkpoint}})
         if (!path->empty()) {
             const std::string problem = output_path_problem(*path);
             if (!problem.empty())
                 throw Exit{fail(std::string("cannot write ") + what + " " + *path + ": " + problem, 2)};
         }
+}
+
+// One run per output: each output's lock is taken once every input has been
+// read, before anything is opened for writing; temporary files that runs
+// now gone left beside the outputs are removed.
+void lock_outputs(const Options& options, OutputLocks& locks)
+{
+    try {
+        for (const auto& [role, path] :
+             {std::pair{"--log", options.replay.empty() ? options.log_path : std::string()},
+              std::pair{"--stats", options.stats}, std::pair{"--checkpoint", options.checkpoint},
+              std::pair{"--save-best", options.save_best}, std::pair{"--plot", options.plot}})
+            if (!path.empty())
+                locks.take(role, path);
+    } catch (const OutputLockError& e) {
+        throw Exit{fail(e.what(), 2)};
+    }
+    for (const std::string* path : {&options.checkpoint, &options.save_best, &options.plot})
+        if (!path->empty())
+            remove_stale_temporaries(*path);
 }
 
 // The log file: a failure to open it or to write it in full is said once,
@@ -360,13 +384,11 @@ int program_main(int argc, char** argv, const RunWindows& windows)
 
     try {
         check_outputs(options);
-        for (const std::string* path : {&options.checkpoint, &options.save_best, &options.plot})
-            if (!path->empty())
-                remove_stale_temporaries(*path);
         InterruptGuard interrupt(PROGRAM);
         std::vector<GenerationRecord> history;
         std::unique_ptr<Individual> best;
         std::optional<uint64_t> world_seed = options.world_seed;
+        OutputLocks locks;
         std::unique_ptr<LogFile> log;
         bool outputs_failed = false;
         // Kept until the replay is over: the replay window shares its
@@ -375,12 +397,14 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         if (options.replay.empty()) {
             RunClock clock;
             std::unique_ptr<Evolution> evolution = start_evolution(options, clock);
+            lock_outputs(options, locks);
             log = std::make_unique<LogFile>(options.log_path);
             watch = open_watch(argc, argv, options, windows);
             best = evolve(options, std::move(evolution), std::move(clock), *log, interrupt, watch.get(), history,
                           outputs_failed);
         } else {
             LoadedController loaded = load_controller(options.replay);
+            lock_outputs(options, locks);
             best = std::move(loaded.individual);
             if (!world_seed)
                 world_seed = loaded.world_seed;

@@ -97,19 +97,21 @@ TEST_P(InterruptTest, SecondSignalEndsTheProcessAtOnceWithStatus130)
 {
     const std::string fifo = dir / "log.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Child child(GetParam().path, arguments(fifo), dir / "out.txt", dir / "err.txt");
-    const int log = open(fifo.c_str(), O_RDONLY);  // waits for the program to open its end
+    // The reader is there before the program starts: a FIFO without one is
+    // refused as an output.
+    const int log = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(log, 0);
+    Child child(GetParam().path, arguments(fifo), dir / "out.txt", dir / "err.txt");
 
     // The start of the second record means the evolution, and with it the
     // handler, is running.
     std::string seen;
-    while (std::count(seen.begin(), seen.end(), '\n') < 2) {
+    ASSERT_TRUE(child.wait_for([&] {
         char buffer[256];
-        const ssize_t n = read(log, buffer, sizeof buffer);
-        ASSERT_GT(n, 0) << read_text(dir / "err.txt");
-        seen.append(buffer, std::size_t(n));
-    }
+        for (ssize_t n; (n = read(log, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, std::size_t(n));
+        return std::count(seen.begin(), seen.end(), '\n') >= 2;
+    })) << read_text(dir / "err.txt");
     const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(filler, 0);
     const std::string block(4096, '#');
