@@ -37,7 +37,7 @@ std::string absolute_path(const std::string& path)
     return (folder == "/" ? "" : folder) + "/" + name_of(path);
 }
 
-std::string output_path_problem(const std::string& path)
+std::string output_name_problem(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) {
@@ -55,7 +55,7 @@ std::string output_path_problem(const std::string& path)
             return {};
         }
         if (!S_ISREG(info.st_mode))
-            return access(path.c_str(), W_OK) == 0 ? std::string() : "permission denied";
+            return {};
     }
     // The file is replaced through a temporary file beside it, whose name is
     // longer: both must fit the file system's limits.
@@ -69,8 +69,20 @@ std::string output_path_problem(const std::string& path)
     if (absolute_path(path).size() + OUTPUT_SUFFIX_BYTES >= PATH_MAX)
         return "the path is longer than the system's limit of " + std::to_string(PATH_MAX) +
                " bytes with a temporary file's suffix";
+    return {};
+}
+
+std::string output_path_problem(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return "it is a folder";
+    const std::string problem = output_name_problem(path);
+    if (!problem.empty())
+        return problem;
     if (stat(path.c_str(), &info) == 0)
         return access(path.c_str(), W_OK) == 0 ? std::string() : "permission denied";
+    const std::string folder = folder_of(path);
     if (stat(folder.c_str(), &info) != 0)
         return "the folder " + folder + " does not exist";
     if (!S_ISDIR(info.st_mode))

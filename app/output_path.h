@@ -13,6 +13,9 @@ constexpr size_t OUTPUT_SUFFIX_BYTES = 15;
 // to fit the file system, a FIFO without a reader or a socket); empty when
 // nothing is known to stand in the way.
 std::string output_path_problem(const std::string& path);
+// Only what no output can get past: the name's length, a FIFO without a
+// reader, a socket. For the log, whose run goes on without it.
+std::string output_name_problem(const std::string& path);
 
 // Whether two paths name the same file: by device and inode when both exist
 // (so hard and symbolic links count), else by their absolute paths with the

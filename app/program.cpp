@@ -90,11 +90,13 @@ void check_outputs(const Options& options)
         if (!problem.empty())
             throw Exit{fail("cannot save the controller to " + options.save_best + ": " + problem, 2)};
     }
-    const std::string no_log;
-    for (const auto& [what, path] :
-         {std::pair{"log file", options.replay.empty() ? &options.log_path : &no_log},
-          std::pair{"plot file", &options.plot}, std::pair{"statistics file", &options.stats},
-          std::pair{"checkpoint", &options.checkpoint}})
+    if (options.replay.empty()) {
+        const std::string problem = output_name_problem(options.log_path);
+        if (!problem.empty())
+            throw Exit{fail("cannot write log file " + options.log_path + ": " + problem, 2)};
+    }
+    for (const auto& [what, path] : {std::pair{"plot file", &options.plot}, std::pair{"statistics file", &options.stats},
+                                     std::pair{"checkpoint", &options.checkpoint}})
         if (!path->empty()) {
             const std::string problem = output_path_problem(*path);
             if (!problem.empty())
