@@ -163,6 +163,10 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     }
 
     const QStringList positional = parser.positionalArguments();
+    // A second file would be silently left unread.
+    if (positional.size() > 1)
+        throw UsageError("only one settings file can be given, got " + bytes(positional[0]) + " and " +
+                         bytes(positional[1]) + " (--set KEY=VALUE changes a key)");
     options.settings_path = positional.isEmpty() ? default_settings : bytes(positional.first());
     if (parser.isSet(log)) {
         options.log_path = bytes(parser.value(log));

@@ -124,6 +124,24 @@ void lock_outputs(const Options& options, OutputLocks& locks)
             remove_stale_temporaries(*path);
 }
 
+// What a run of the loaded settings would stop on when it first uses its
+// strategies: the key and the run's own message; empty when nothing.
+std::string unknown_strategy(const std::string& settings_path)
+{
+    const Settings& s = *Settings::inst();
+    const auto text = [&](const char* key, uint32_t value, const char* which) {
+        const std::string number = std::to_string(int32_t(value));
+        return settings_path + ": \"" + key + "\" is " + number + ": no " + which + " strategy selected: " + number;
+    };
+    if (s._parent_sel_strat < FITNESS_PROPORTIONATE || s._parent_sel_strat > STOCHASTIC_UNIFORM)
+        return text("evolution.parent_sel_strat", s._parent_sel_strat, "parent");
+    // The first generation selects no adults: a run of one never needs them.
+    const bool selects_adults = !(s._stop_by_gen && s._generations <= 1);
+    if (selects_adults && (s._adult_sel_strat < FULL_GEN_REPLACE || s._adult_sel_strat > GENERATIONAL_MIXING_MOD))
+        return text("evolution.adult_sel_strat", s._adult_sel_strat, "adult");
+    return {};
+}
+
 // The log file: a failure to open it or to write it in full is said once,
 // and the run then ends with exit status 2 so that scripts notice.
 class LogFile {
@@ -380,6 +398,11 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         return fail(e.what(), 2);
     }
     if (options.check) {
+        // The strategy numbers a run checks when it first uses them, with the
+        // status that run would end with.
+        const std::string strategy_error = unknown_strategy(options.settings_path);
+        if (!strategy_error.empty())
+            return fail(strategy_error, 1);
         std::cout << effective_settings_json() << std::flush;
         return 0;
     }

@@ -103,6 +103,9 @@ TEST_F(CommandLine, BadOptionsAreOneLineAndStatus2)
         {{"settings.json", "--heading"}, "heading"},
         {{"settings.json", "--watch", "--headless"}, "--watch needs a window"},
         {{"settings.json", "--watch", "--replay", "x.json"}, "--watch needs an evolution"},
+        {{"settings.json", "missing.json", "--headless"},
+         "only one settings file can be given, got settings.json and missing.json"},
+        {{"--headless", "settings.json", "other.json"}, "got settings.json and other.json"},
     };
     for (const auto& [args, named] : cases) {
         SCOPED_TRACE(args.front() + " ... " + args.back());
@@ -156,15 +159,12 @@ TEST_F(CommandLine, LogOptionChoosesThePath)
     EXPECT_FALSE(file_exists(default_log()));
 }
 
-// The first argument that is not an option is the settings path; further
-// ones are not read, and Qt's own options with their values are not taken
-// for it.
-TEST_F(CommandLine, OnlyTheFirstPositionalArgumentIsTheSettingsPath)
+// The argument that is not an option is the settings path (a second one is
+// refused, see above); Qt's own options with their values are not taken for
+// it.
+TEST_F(CommandLine, QtOptionValuesAreNotTakenForTheSettingsPath)
 {
-    write_file(work() + "/other.json", tracker_settings({{"seed", "99"}}));
     const std::vector<std::string> cases[] = {
-        {"settings.json", "missing.json", "--headless"},
-        {"--headless", "settings.json", "other.json"},
         {"-platform", "offscreen", "settings.json", "--headless"},
         {"settings.json", "--headless", "-platform", "offscreen"},
     };

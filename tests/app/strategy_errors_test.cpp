@@ -1,5 +1,6 @@
 // Strategy numbers outside their enumerations load, then end the run when the
 // strategy is first needed, with status 1; the log keeps what was written.
+// --check finds those a run would stop on.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,14 @@ TEST_P(UnknownStrategy, EndsWithStatus1AndKeepsTheLog)
     const std::string line = c.message + "\n";
     ASSERT_GE(err.size(), line.size()) << err;
     EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
+
+    // --check finds it before any run, with the run's status and the key.
+    const Outcome check = run(offscreen({TARVOK, {"run.json", "--check"}, dir.path(), {}}));
+    EXPECT_EQ(check.exit_status, 1);
+    EXPECT_EQ(check.out, "");
+    const std::string key = c.changes.front().first;
+    const std::string number = c.message.substr(c.message.rfind(' ') + 1);
+    EXPECT_EQ(check.err, "tarvok: run.json: \"" + key + "\" is " + number + ": " + c.message + "\n");
 
     ASSERT_TRUE(file_exists(dir / "run.log"));
     if (!c.first_record_logged) {
@@ -81,6 +90,8 @@ TEST(UnknownStrategyUnused, AdultStrategyUnusedInASingleGeneration)
     EXPECT_EQ(result.outcome.err, "");
     EXPECT_EQ(result.log.rfind("\n1;", 0), 0u) << result.log;
     EXPECT_NE(result.outcome.out.find("Individual:"), std::string::npos);
+    const Outcome check = run(offscreen({TARVOK, {"run.json", "--check"}, dir.path(), {}}));
+    EXPECT_EQ(check.exit_status, 0) << check.err;
 }
 
 }  // namespace
