@@ -88,11 +88,15 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     const QCommandLineOption stats("stats",
                                    "Write the statistics of every generation to FILE as CSV, as the run goes.", "FILE");
     const QCommandLineOption checkpoint(
-        "checkpoint", "Keep the whole state of the run in FILE, replaced after every generation and at Ctrl-C.",
+        "checkpoint",
+        "Keep the whole state of the run in FILE, replaced at most once a minute, after the last generation and "
+        "when a signal stops the run.",
         "FILE");
-    const QCommandLineOption checkpoint_every("checkpoint-every",
-                                              "Write the checkpoint every N generations instead (and at the end).",
-                                              "N");
+    const QCommandLineOption checkpoint_every(
+        "checkpoint-every",
+        "Write the checkpoint every N generations instead, or every N seconds, minutes or hours of wall time "
+        "with 10s, 5m, 1h (and always at the end).",
+        "N");
     const QCommandLineOption resume("resume",
                                     "Continue the run kept in FILE by --checkpoint, with the same settings.", "FILE");
     const QCommandLineOption world_seed(
@@ -189,8 +193,23 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                              " above 0, got '" + bytes(parser.value(option)) + "'");
         return uint64_t(n);
     };
-    if (parser.isSet(checkpoint_every))
-        options.checkpoint_every = whole(checkpoint_every, "generations");
+    if (parser.isSet(checkpoint_every)) {
+        // "10s", "5m", "1h": wall time; a plain number: generations.
+        const std::string text = bytes(parser.value(checkpoint_every));
+        const std::string units = "smh";
+        const size_t unit = text.empty() ? std::string::npos : units.find(text.back());
+        bool ok = false;
+        const qulonglong n = QString::fromStdString(unit == std::string::npos ? text : text.substr(0, text.size() - 1))
+                                 .toULongLong(&ok);
+        const double scale[] = {1.0, 60.0, 3600.0};
+        if (!ok || n == 0 || (unit != std::string::npos && n > 1000000))
+            throw UsageError("--checkpoint-every needs a whole number of generations above 0, or of seconds, "
+                             "minutes or hours (10s, 5m, 1h), got '" + text + "'");
+        if (unit == std::string::npos)
+            options.checkpoint_every = n;
+        else
+            options.checkpoint_seconds = double(n) * scale[unit];
+    }
     if (parser.isSet(world_seed)) {
         bool ok = false;
         const qulonglong n = parser.value(world_seed).toULongLong(&ok);

@@ -21,7 +21,8 @@ struct Options {
     std::string plot;                // empty: not asked
     std::string stats;               // CSV of the run's statistics; empty: not asked
     std::string checkpoint;          // keeps the run's state; empty: not asked
-    uint64_t checkpoint_every = 1;   // generations between checkpoints
+    uint64_t checkpoint_every = 0;   // generations between checkpoints; 0: by wall time
+    double checkpoint_seconds = 60;  // wall time between checkpoints, without checkpoint_every
     std::string resume;              // continues the run kept here; empty: a new run
     std::optional<uint64_t> world_seed;  // replay on this world instead
     uint64_t jobs = 0;               // threads of fitness testing; 0: every usable core

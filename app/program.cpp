@@ -246,6 +246,7 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
             stats_output.check(options.stats, stats->error());
         }
         RunOutput checkpoint_output("checkpoint");
+        double last_checkpoint = earlier;
         {
             Progress progress(!options.quiet && isatty(STDERR_FILENO),
                               settings._stop_by_gen ? settings._generations : 0);
@@ -270,9 +271,17 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
                 }
                 const bool go_on = !interrupt.requested() && !closed;
                 const bool last = !go_on || evolution->stop_rule_met();
-                if (!options.checkpoint.empty() && (last || record.generation % options.checkpoint_every == 0))
+                // A checkpoint rewrites the run's history: by default it is
+                // written at most once a minute, so that it costs little
+                // beside the generations.
+                const bool due = options.checkpoint_every != 0
+                                     ? record.generation % options.checkpoint_every == 0
+                                     : elapsed - last_checkpoint >= options.checkpoint_seconds;
+                if (!options.checkpoint.empty() && (last || due)) {
                     checkpoint_output.check(options.checkpoint,
                                             save_checkpoint(options.checkpoint, *evolution, clock));
+                    last_checkpoint = elapsed;
+                }
                 if (!last)
                     progress.update(record);
                 else

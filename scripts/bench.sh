@@ -3,7 +3,9 @@
 # table: world steps per second of both programs on one and on every usable
 # thread, against the bare arithmetic of a tracker step, and whole
 # generations of 200 adults and 200 children. Every figure is the median of
-# five repetitions. Extra arguments go to cmake's configure step.
+# five repetitions. Then the cost of the default --checkpoint on whole runs
+# (median wall time of three, with and without it). Extra arguments go to
+# cmake's configure step.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
@@ -14,7 +16,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON \
          "${launcher[@]}" "$@" &&
-       cmake --build "$build" --target tracker_bench agent_bench -j "$(nproc)"; } >"$build/build.log" 2>&1; then
+       cmake --build "$build" --target tracker_bench agent_bench tarvok -j "$(nproc)"; } >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
 fi
@@ -86,4 +88,36 @@ for task in tracker agent; do
   generation_row "$task generation 200 + 200, 1 thread" "$csv" "${task}_generation" 1
   [ "$all" != 1 ] && generation_row "$task generation 200 + 200, $all threads" "$csv" "${task}_generation" "$all"
 done
+
+# The default --checkpoint (at most once a minute, and after the last
+# generation) against no checkpoint, on whole runs of the tracker.
+seconds() {  # ARGS...: the median wall time of three headless runs
+  local dir times=()
+  dir=$(mktemp -d)
+  for _ in 1 2 3; do
+    local start end
+    start=$(date +%s.%N)
+    (cd "$dir" && "$build/tarvok" "$root/tarvok/settings.json" --headless --quiet --log run.log "$@" >/dev/null)
+    end=$(date +%s.%N)
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
+    rm -f "$dir"/*
+  done
+  rm -rf "$dir"
+  printf '%s\n' "${times[@]}" | sort -n | sed -n 2p
+}
+checkpoint_row() {  # LABEL ARGS...
+  local label=$1 plain kept
+  shift
+  plain=$(seconds "$@")
+  kept=$(seconds "$@" --checkpoint run.ckpt)
+  awk -v label="$label" -v a="$plain" -v b="$kept" \
+    'BEGIN { printf "%-56s %7.2f s %7.2f s  %+.1f %%\n", label, a, b, (b - a) / a * 100 }'
+}
+echo
+echo "Whole runs with the default --checkpoint, median of 3"
+printf '%-56s %9s %9s  %s\n' "" "without" "with" "overhead"
+checkpoint_row "tracker, shipped settings (500 generations of 40 + 60)"
+checkpoint_row "tracker, 10 + 10 for 4000 generations" --set population.size=10 --set population.parent_count=10 \
+  --set evolution.adult_sel_strat_settings.children_count=10 \
+  --set evolution.adult_sel_strat_settings.adult_preserve_count=5 --set evolution.stop.generations=4000
 exit 0

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -171,6 +172,42 @@ TEST(ResumeAfterCtrlC, GoesOnAsIfNeverStopped)
         EXPECT_EQ(read_text(dir / "resumed.log"), read_text(dir / "whole.log"));
         EXPECT_EQ(read_text(dir / "resumed.out"), read_text(dir / "whole.out"));
     }
+}
+
+// A checkpoint written by wall time (here every second), from a run then
+// killed outright: resuming it gives the run never stopped.
+TEST(ResumeByTime, GoesOnAsIfNeverStopped)
+{
+    const Program program = programs()[0];
+    cli::TempDir dir;
+    write_settings(program, dir / "never.json", 0, 1e30);
+    Child killed(program.path,
+                 {dir / "never.json", "--headless", "--log", dir / "killed.log", "--checkpoint", dir / "kept",
+                  "--checkpoint-every", "1s"},
+                 dir / "killed.out", dir / "killed.err");
+    ASSERT_TRUE(killed.wait_for([&] { return read_text(dir / "kept").find("\"checksum\"") != std::string::npos; }))
+        << read_text(dir / "killed.err");
+    killed.send(SIGKILL);
+    killed.wait();
+    const std::string kept = read_text(dir / "kept");
+    const size_t at = kept.find("\"completed_generations\":");
+    ASSERT_NE(at, std::string::npos);
+    const uint64_t completed = std::stoull(kept.substr(at + 24));
+    ASSERT_GE(completed, 1u);
+
+    const std::string generations = "evolution.stop.generations=" + std::to_string(completed + 3);
+    const std::vector<std::string> stop{"--set", "evolution.stop_by_gen=true", "--set", generations};
+    std::vector<std::string> whole_args{dir / "never.json", "--headless", "--log", dir / "whole.log"};
+    whole_args.insert(whole_args.end(), stop.begin(), stop.end());
+    Child whole(program.path, whole_args, dir / "whole.out", dir / "whole.err");
+    ASSERT_EQ(whole.wait(), 0) << read_text(dir / "whole.err");
+    std::vector<std::string> resumed_args{dir / "never.json", "--headless", "--log", dir / "resumed.log", "--resume",
+                                          dir / "kept"};
+    resumed_args.insert(resumed_args.end(), stop.begin(), stop.end());
+    Child resumed(program.path, resumed_args, dir / "resumed.out", dir / "resumed.err");
+    ASSERT_EQ(resumed.wait(), 0) << read_text(dir / "resumed.err");
+    EXPECT_EQ(read_text(dir / "resumed.log"), read_text(dir / "whole.log"));
+    EXPECT_EQ(read_text(dir / "resumed.out"), read_text(dir / "whole.out"));
 }
 
 class BadCheckpoint : public testing::Test {
