@@ -14,6 +14,8 @@ constexpr float INF = std::numeric_limits<float>::infinity();
 Evolution::Evolution()
     : _global_best{-INF, -INF, -INF}, _global_worst{INF, INF, INF}, _global_average{0.0f, 0.0f, 0.0f}
 {
+    for (uint64_t i = 1; i < Settings::inst()->_search.islands; ++i)
+        _islands.push_back(std::make_unique<Population>());
 }
 
 Evolution::Evolution(EvolutionState state)
@@ -34,29 +36,144 @@ void Evolution::run(const Observer& observer)
         const uint64_t per_generation = s._individual_count + s._children_count;
         Worker_pool workers(std::min(_jobs, std::max<uint64_t>(per_generation, 1)));
         while (!stop_rule_met()) {
-            update_stats(_p.evaluate(&workers));
-            _history.push_back(_p.log());
+            if (restart_finished())
+                restart();
+            _history.push_back(generation(workers));
             ++s._current_gen;
             if (observer && !observer(_history.back()))
                 break;
         }
     }  // the threads end with the generations
     finalize_stats();
-    _p.print_final_fitness();
+    if (_islands.empty())
+        _p.print_final_fitness();
+    else
+        report_final_results(_current);
     print_fitnesses();
+    if (s._search.restarts > 1)
+        choose_among_restarts();
 }
 
-std::unique_ptr<Individual> Evolution::getLeadingIndividual() const
+GenerationRecord Evolution::generation(Worker_pool& workers)
 {
-    return _p.getBestIndividual();
+    if (_islands.empty()) {
+        update_stats(_p.evaluate(&workers));
+        return _p.log();
+    }
+    _p.evaluate(&workers);
+    for (auto& island : _islands)
+        island->evaluate(&workers);
+    const GenerationRecord record = islands_record();
+    _current = record.stats;
+    update_stats(record.stats);
+    Settings& s = *Settings::inst();
+    s._log << log_record_text(record) << std::flush;
+    s.check_log();
+    if (record.generation % s._search.migration_interval == 0)
+        migrate();
+    return record;
+}
+
+GenerationRecord Evolution::islands_record() const
+{
+    std::vector<const Population*> all{&_p};
+    for (const auto& island : _islands)
+        all.push_back(island.get());
+    GenerationRecord r{_p.getCurrent_gen(), {-INF, INF, 0.0f}, 0.0f, 0};
+    for (const Population* p : all) {
+        r.stats.max = std::max(r.stats.max, p->current().max);
+        r.stats.min = std::min(r.stats.min, p->current().min);
+        r.stats.average += p->current().average;
+        r.evaluations += p->evaluations();
+    }
+    r.stats.average /= static_cast<float>(all.size());
+    // The spread of every island's adults after the generation around the
+    // average of all of them.
+    double squares = 0.0;
+    uint64_t adults = 0;
+    for (const Population* p : all)
+        for (float f : p->adult_fitness()) {
+            squares += (double(f) - double(r.stats.average)) * (double(f) - double(r.stats.average));
+            ++adults;
+        }
+    r.sigma = static_cast<float>(squares / double(adults));
+    return r;
+}
+
+void Evolution::migrate()
+{
+    // All leave before any arrives, so that no migrant travels on at once.
+    std::vector<Population*> all{&_p};
+    for (auto& island : _islands)
+        all.push_back(island.get());
+    const uint64_t count = Settings::inst()->_search.migrants;
+    std::vector<std::vector<std::unique_ptr<Individual>>> leaving;
+    for (Population* p : all)
+        leaving.push_back(p->best_adults(count));
+    for (size_t i = 0; i < all.size(); ++i)
+        all[(i + 1) % all.size()]->replace_worst_adults(std::move(leaving[i]));
+}
+
+bool Evolution::restart_finished() const
+{
+    const Settings& s = *Settings::inst();
+    const uint64_t run = _history.size() - _restart_start;
+    if (s._stop_by_gen)
+        return run >= s._generations;
+    return run > 0 && !(_history.back().stats.max < s._fitness);
 }
 
 bool Evolution::stop_rule_met() const
 {
-    const Settings& s = *Settings::inst();
-    if (s._stop_by_gen)
-        return _history.size() >= s._generations;
-    return !_history.empty() && !(_history.back().stats.max < s._fitness);
+    return restart_finished() && _restart + 1 >= Settings::inst()->_search.restarts;
+}
+
+void Evolution::restart()
+{
+    _champions.push_back(leader());
+    _p.restart();
+    for (auto& island : _islands)
+        island->restart();
+    _restart_start = _history.size();
+    ++_restart;
+}
+
+std::unique_ptr<Individual> Evolution::leader() const
+{
+    std::unique_ptr<Individual> best = std::move(_p.best_adults(1).front());
+    for (const auto& island : _islands) {
+        std::unique_ptr<Individual> other = std::move(island->best_adults(1).front());
+        if (other->stored_fitness() > best->stored_fitness())
+            best = std::move(other);
+    }
+    return best;
+}
+
+void Evolution::choose_among_restarts()
+{
+    _champions.push_back(leader());
+    // Every leading individual meets the worlds of the generation that
+    // would come next, the same for all of them.
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < _champions.size(); ++i) {
+        _champions[i]->prepare_evaluation();
+        _champions[i]->evaluate_fitness();
+        const std::string label = "Restart " + std::to_string(i + 1) + " leader's fitness on common worlds:";
+        report_line(label.c_str(), _champions[i]->stored_fitness());
+        if (_champions[i]->stored_fitness() > _champions[kept]->stored_fitness())
+            kept = i;
+    }
+    report_line("Kept the leader of restart:", static_cast<float>(kept + 1));
+    _chosen = std::move(_champions[kept]);
+}
+
+std::unique_ptr<Individual> Evolution::getLeadingIndividual() const
+{
+    if (_chosen)
+        return _chosen->get_copy();
+    if (_islands.empty())
+        return _p.getBestIndividual();
+    return leader()->get_copy();
 }
 
 void Evolution::update_stats(const Stats& s)

@@ -34,7 +34,8 @@ public:
     std::unique_ptr<Individual> getLeadingIndividual() const;
     // True when the generations run so far meet the stop rule: the configured
     // count in the generations mode, a best fitness at or past the threshold
-    // (or not a number) in the fitness mode, which runs at least once.
+    // (or not a number) in the fitness mode, which runs at least once. With
+    // restarts, when the last restart meets it.
     bool stop_rule_met() const;
     // One record per generation run, in order.
     const std::vector<GenerationRecord>& history() const { return _history; }
@@ -46,15 +47,36 @@ public:
     const Stats& global_sum() const { return _global_average; }
 
 private:
+    // One generation of every population, logged; returns its record.
+    GenerationRecord generation(Worker_pool& workers);
+    // The record of a generation of all islands: their adults as one.
+    GenerationRecord islands_record() const;
+    void migrate();
+    // Whether the current restart has met the stop rule.
+    bool restart_finished() const;
+    // Keeps the leading individual of the restart that ends and starts the
+    // next one with fresh populations.
+    void restart();
+    // Measures the leading individuals of the restarts on the same worlds
+    // and keeps the best; reports their fitness.
+    void choose_among_restarts();
+    // The leading individual of every population together.
+    std::unique_ptr<Individual> leader() const;
     void update_stats(const Stats& s);
     void finalize_stats();
     void print_fitnesses() const;
 
     Population _p;
     Population x;  // built for its draws from the shared generator, never used
+    std::vector<std::unique_ptr<Population>> _islands;  // besides _p
     Stats _global_best;
     Stats _global_worst;
     Stats _global_average;
+    Stats _current{};  // of the last generation, every island's adults
     std::vector<GenerationRecord> _history;
+    uint64_t _restart = 0;        // restarts finished
+    uint64_t _restart_start = 0;  // the generations before the current restart
+    std::vector<std::unique_ptr<Individual>> _champions;  // of the restarts
+    std::unique_ptr<Individual> _chosen;                  // the best of them
     uint64_t _jobs = 1;
 };

@@ -77,7 +77,7 @@ void Population::parent_selection_tournament()
 
 float Population::get_boltzmann(uint64_t i) const
 {
-    const float t = static_cast<float>(_current_gen + 1);
+    const float t = static_cast<float>(_current_gen - _generation_offset + 1);
     return std::exp(_genome[i]->getFitness() / t) / std::exp(_current.average / t);
 }
 

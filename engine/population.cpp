@@ -33,7 +33,7 @@ Stats Population::evaluate(Worker_pool* workers)
 {
     ++_current_gen;
     fitness_testing(workers);
-    if (_current_gen != 1)
+    if (_current_gen - _generation_offset != 1)
         adult_selection();
     parent_selection();
     reproduction();
@@ -140,9 +140,14 @@ void Population::parent_selection()
     }
 }
 
+GenerationRecord Population::record() const
+{
+    return GenerationRecord{_current_gen, _current, get_sigma(), _evaluations};
+}
+
 GenerationRecord Population::log() const
 {
-    const GenerationRecord r{_current_gen, _current, get_sigma(), _evaluations};
+    const GenerationRecord r = record();
     Settings& s = *Settings::inst();
     // Each record is flushed as it is written, so that it is on disk even if
     // the process is ended before the next one.
@@ -153,10 +158,7 @@ GenerationRecord Population::log() const
 
 void Population::print_final_fitness() const
 {
-    report_line("Final results:");
-    report_line("Fitness min:", _current.min);
-    report_line("Fitness max:", _current.max);
-    report_line("Fitness avg:", _current.average);
+    report_final_results(_current);
 }
 
 std::unique_ptr<Individual> Population::getBestIndividual() const
@@ -166,4 +168,56 @@ std::unique_ptr<Individual> Population::getBestIndividual() const
         if (_genome[i]->getFitness() > _genome[best]->getFitness())
             best = i;
     return _genome[best]->get_copy();
+}
+
+void Population::restart()
+{
+    _genome.clear();
+    _children.clear();
+    _parents.clear();
+    const uint64_t count = Settings::inst()->_individual_count;
+    for (uint64_t i = 0; i < count; ++i)
+        _genome.push_back(std::make_unique<Individual>());
+    _generation_offset = _current_gen;
+}
+
+namespace {
+// Adult indices, fittest first; earlier adults first among equals.
+std::vector<uint64_t> by_fitness(const std::vector<std::unique_ptr<Individual>>& adults)
+{
+    std::vector<uint64_t> order(adults.size());
+    for (uint64_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) {
+        return adults[a]->stored_fitness() > adults[b]->stored_fitness();
+    });
+    return order;
+}
+}  // namespace
+
+std::vector<std::unique_ptr<Individual>> Population::best_adults(uint64_t count) const
+{
+    const std::vector<uint64_t> order = by_fitness(_genome);
+    std::vector<std::unique_ptr<Individual>> best;
+    for (uint64_t k = 0; k < count && k < order.size(); ++k) {
+        best.push_back(_genome[order[k]]->get_copy());
+        best.back()->restore_fitness(_genome[order[k]]->stored_fitness());
+    }
+    return best;
+}
+
+void Population::replace_worst_adults(std::vector<std::unique_ptr<Individual>> newcomers)
+{
+    const std::vector<uint64_t> order = by_fitness(_genome);
+    for (uint64_t k = 0; k < newcomers.size() && k < order.size(); ++k)
+        _genome[order[order.size() - 1 - k]] = std::move(newcomers[k]);
+}
+
+std::vector<float> Population::adult_fitness() const
+{
+    std::vector<float> fitness;
+    fitness.reserve(_genome.size());
+    for (const auto& adult : _genome)
+        fitness.push_back(adult->stored_fitness());
+    return fitness;
 }

@@ -47,8 +47,22 @@ public:
     Stats evaluate(Worker_pool* workers = nullptr);
     // Appends the generation record to the log file and returns it.
     GenerationRecord log() const;
+    // The generation record, without writing it.
+    GenerationRecord record() const;
     void print_final_fitness() const;
     std::unique_ptr<Individual> getBestIndividual() const;
+
+    // A fresh population of random adults in place of this one, as a new
+    // run that goes on counting generations: its first generation has no
+    // adult selection and its schedules start again.
+    void restart();
+    // Copies of the `count` fittest adults, fittest first, with their
+    // fitness (earlier adults first among equals).
+    std::vector<std::unique_ptr<Individual>> best_adults(uint64_t count) const;
+    // Puts `newcomers` in the places of as many of the least fit adults.
+    void replace_worst_adults(std::vector<std::unique_ptr<Individual>> newcomers);
+    // The fitness of every adult, as last measured.
+    std::vector<float> adult_fitness() const;
 
     // The state between two generations, for keeping it.
     const std::vector<std::unique_ptr<Individual>>& adults() const { return _genome; }
@@ -110,6 +124,7 @@ private:
     std::vector<uint64_t> _parents;
     Stats _current{};
     uint64_t _current_gen = 0;
+    uint64_t _generation_offset = 0;  // generations before the last restart
     uint64_t _evaluations = 0;  // fitness evaluations since the run began
     std::vector<float> _results;        // of the last fitness testing, adults first
     std::vector<std::string> _notices;  // per individual, while evaluated on threads

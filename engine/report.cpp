@@ -21,6 +21,14 @@ void report_line(const char* label, float value)
     std::cout << label << double(value) << std::endl;
 }
 
+void report_final_results(const Stats& s)
+{
+    report_line("Final results:");
+    report_line("Fitness min:", s.min);
+    report_line("Fitness max:", s.max);
+    report_line("Fitness avg:", s.average);
+}
+
 std::string log_record_text(const GenerationRecord& r)
 {
     std::ostringstream out;

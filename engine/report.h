@@ -9,6 +9,9 @@
 void report_line(const char* label);
 void report_line(const char* label, float value);
 
+// "Final results:" and the minimum, maximum and average of `s`.
+void report_final_results(const Stats& s);
+
 // A generation record as the log file holds it: a line break, then
 // generation;min;max;average;sigma with the stream's default formatting.
 std::string log_record_text(const GenerationRecord& record);

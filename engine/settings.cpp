@@ -132,6 +132,8 @@ void Settings::read(const SettingsReader& r)
     _seed = r.wrapping("seed");
     if (task::READS_FINAL_REGENERATE)
         _final_regenerate = r.flag("final_regenerate");
+    _search = SearchSettings();
+    _search.read(r, _individual_count);
     _task = TaskSettings();
     _task.read(r);
 }
@@ -162,6 +164,7 @@ void Settings::visit_keys(const KeyVisitor& visit) const
     count("seed", _seed);
     if (task::READS_FINAL_REGENERATE)
         flag("final_regenerate", _final_regenerate);
+    _search.visit(visit);
     _task.visit(visit, *this);
 }
 
@@ -216,7 +219,7 @@ void Settings::check_runnable(const std::string& filename) const
 // not found out after hours.
 void Settings::check_work(const std::string& filename) const
 {
-    const double individuals = double(_individual_count) + double(_children_count);
+    const double individuals = (double(_individual_count) + double(_children_count)) * double(_search.islands);
     const double steps = individuals * double(_rep_per_gen) * double(std::max<uint64_t>(task::REPLAY_STEPS, 1));
     if (steps > MAX_STEPS_PER_GENERATION)
         throw ConfigError(filename + ": one generation would take about " + text(steps) +
@@ -240,7 +243,7 @@ void Settings::check_work(const std::string& filename) const
 void Settings::check_memory(const std::string& filename) const
 {
     using wide = unsigned __int128;
-    const wide individuals = wide(_individual_count) * 3 + _children_count;
+    const wide individuals = (wide(_individual_count) * 3 + _children_count) * _search.islands;
     const wide needed = individuals * Individual::approximate_bytes() + wide(_parent_count) * 8;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page_size = sysconf(_SC_PAGE_SIZE);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draws.h"
+#include "search_settings.h"
 #include "settings_document.h"
 #include "settings_reader.h"
 #include "task_settings.h"
@@ -98,7 +99,9 @@ public:
     std::string _log_error;  // why the log could not be written in full; empty while it could
     uint64_t _seed = 0;
     bool _final_regenerate = true;    // agent program
-    // The task's own optional keys, read after every key above.
+    // Restarts and islands, read after every key above.
+    SearchSettings _search;
+    // The task's own optional keys, read last.
     TaskSettings _task;
 
 private:

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "land.h"
+#include "network_settings.h"
 #include "neuron.h"
+#include "timer.h"
 
 struct Layer {
     std::vector<Neuron> _v;
@@ -19,8 +21,11 @@ struct Layer {
 
 class Individual {
 public:
+    // A random network of the shape and ranges the settings give.
     Individual();
+    // The built shape of two layers of two neurons.
     explicit Individual(std::vector<Layer> ann);
+    Individual(std::vector<Layer> ann, NetworkShape shape, Timer timer);
 
     // Evaluates an individual that has never been evaluated first.
     float getFitness();
@@ -30,6 +35,7 @@ public:
     float evaluate_fitness();
     void print() const;
     std::vector<Layer> getAnn() const { return _ann; }
+    const NetworkShape& shape() const { return _shape; }
 
     std::unique_ptr<Individual> get_copy() const;
     std::unique_ptr<Individual> cross_over(const std::unique_ptr<Individual>& in) const;
@@ -87,13 +93,17 @@ private:
 
     // One world step under the network's control; returns the step's result.
     int eval_step();
-    // The network's move for the sensor values, "pull" given. The network
-    // has the fixed shape of two layers of two neurons.
+    // The network's move for the sensor values, "pull" given, for the
+    // built shape of two layers of two neurons.
     Move decide(const Sensors& above, bool pull);
+    // The same for any other shape.
+    Move decide_shaped(const Sensors& above, bool pull);
     // eval_step with "pull" given, for the loop of a run; `Shaping` counts
-    // the steps the shaping terms score.
-    template <bool Shaping>
+    // the steps the shaping terms score, `Built` is the built shape.
+    template <bool Shaping, bool Built>
     int network_step(bool pull);
+    template <bool Shaping, bool Built>
+    void play_steps(bool pull);
     // Counts the step of `m` for the shaping terms: the object as the step
     // finds it against the pad where the move leaves it.
     void count_shaping(const Move& m);
@@ -106,6 +116,8 @@ private:
 
     float _fitness;
     std::vector<Layer> _ann;
+    NetworkShape _shape;
+    Timer _timer;  // used with _shape.timer
     Tarvok_land _l;
     std::array<uint64_t, 13> _object_counter{};
     // Steps of the run with a small object wholly and a big one partly above

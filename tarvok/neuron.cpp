@@ -9,60 +9,48 @@
 #include "settings.h"
 
 namespace {
-// The ranges the parameters are drawn from, bounds included (a draw of
-// u * (b - a) + a reaches b).
-struct Range {
-    float low, high;
-    bool holds(float v) const { return v >= low && v <= high; }
-};
-constexpr Range WEIGHT{-5.0f, 5.0f};
-constexpr Range BIAS{-10.0f, 0.0f};
-constexpr Range GAIN{1.0f, 5.0f};
-constexpr Range TIME{1.0f, 2.0f};
-
 draws::Generator& shared() { return Settings::inst()->_randomness_source; }
-float draw(Range r) { return draws::uniform_float(shared(), r.low, r.high); }
-float weight_draw() { return draw(WEIGHT); }
-float bias_draw() { return draw(BIAS); }
-float gain_draw() { return draw(GAIN); }
-float time_draw() { return draw(TIME); }
+// One value from a range: u * (max - min) + min.
+float draw(const NeuronRanges::Range& r) { return draws::uniform_float(shared(), r.min, r.max); }
+bool holds(const NeuronRanges::Range& r, float v) { return v >= r.min && v <= r.max; }
 
-std::string outside(const std::string& what, float value, Range r)
+std::string outside(const std::string& what, float value, const NeuronRanges::Range& r)
 {
     std::ostringstream text;
-    text << what << " " << double(value) << " is outside [" << double(r.low) << ", " << double(r.high) << "]";
+    text << what << " " << double(value) << " is outside [" << double(r.min) << ", " << double(r.max) << "]";
     return text.str();
 }
 }  // namespace
 
-Neuron::Neuron(const uint64_t& connections)
+Neuron::Neuron(const uint64_t& connections, const NeuronRanges& ranges)
 {
     _prev = 0.0f;
-    _self_w = weight_draw();
-    _layer_w = weight_draw();
-    _bias = bias_draw();
-    _gain = gain_draw();
-    _time = time_draw();
+    _self_w = draw(ranges.weight);
+    _layer_w = draw(ranges.weight);
+    _bias = draw(ranges.bias);
+    _gain = draw(ranges.gain);
+    _time = draw(ranges.time);
     _w.resize(connections);
     for (float& w : _w)
-        w = weight_draw();
+        w = draw(ranges.weight);
 }
 
-void Neuron::mutate()
+void Neuron::mutate(const NeuronRanges& ranges)
 {
     if (draws::uniform_int(shared(), 0, 1) == 1) {
         const uint64_t j = draws::uniform_int(shared(), 0, _w.size() - 1);
-        _w[j] = weight_draw();
+        _w[j] = draw(ranges.weight);
         return;
     }
     switch (draws::uniform_int(shared(), 0, 4)) {
-    case 0: _self_w = weight_draw(); break;
-    case 1: _layer_w = weight_draw(); break;
-    case 2: _bias = bias_draw(); break;
-    case 3: _gain = gain_draw(); break;
-    default: _time = time_draw(); break;
+    case 0: _self_w = draw(ranges.weight); break;
+    case 1: _layer_w = draw(ranges.weight); break;
+    case 2: _bias = draw(ranges.bias); break;
+    case 3: _gain = draw(ranges.gain); break;
+    default: _time = draw(ranges.time); break;
     }
 }
+
 
 void Neuron::print() const
 {
@@ -76,16 +64,16 @@ void Neuron::print() const
     std::cout << std::endl;
 }
 
-std::string Neuron::out_of_range() const
+std::string Neuron::out_of_range(const NeuronRanges& ranges) const
 {
     for (std::size_t i = 0; i < _w.size(); ++i)
-        if (!WEIGHT.holds(_w[i]))
-            return outside("weight " + std::to_string(i), _w[i], WEIGHT);
-    const std::pair<const char*, std::pair<float, Range>> fields[] = {
-        {"self_w", {_self_w, WEIGHT}}, {"layer_w", {_layer_w, WEIGHT}}, {"bias", {_bias, BIAS}},
-        {"gain", {_gain, GAIN}},       {"time", {_time, TIME}}};
+        if (!holds(ranges.weight, _w[i]))
+            return outside("weight " + std::to_string(i), _w[i], ranges.weight);
+    const std::pair<const char*, std::pair<float, NeuronRanges::Range>> fields[] = {
+        {"self_w", {_self_w, ranges.weight}}, {"layer_w", {_layer_w, ranges.weight}}, {"bias", {_bias, ranges.bias}},
+        {"gain", {_gain, ranges.gain}},       {"time", {_time, ranges.time}}};
     for (const auto& [name, field] : fields)
-        if (!field.second.holds(field.first))
+        if (!holds(field.second, field.first))
             return outside(name, field.first, field.second);
     // The state is capped above; below it is bounded only by the run's length.
     if (!std::isfinite(_prev))

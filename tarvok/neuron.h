@@ -7,14 +7,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "network_settings.h"
 
 using weights = std::vector<float>;
 
 class Neuron {
 public:
-    explicit Neuron(const uint64_t& connections);
+    // Draws its values from the built ranges, or from the given ones.
+    explicit Neuron(const uint64_t& connections, const NeuronRanges& ranges = NeuronRanges());
 
     // One time step; inputs holds one value per weight. Updates the state
     // and returns the output.
@@ -29,15 +33,23 @@ public:
     {
         return eval_inputs(inputs, N, layer_prev);
     }
+    // The same for a neuron of `count` weights, the count known when run.
+    float eval(const float* inputs, uint64_t count, float layer_prev)
+    {
+        return eval_inputs(inputs, count, layer_prev);
+    }
     float prev() const { return _prev; }
     uint64_t weight_count() const { return _w.size(); }
     void clear_state() { _prev = 0.0f; }
-    void mutate();
+    // Replaces one value by a fresh draw from the built ranges, or from
+    // the given ones.
+    void mutate(const NeuronRanges& ranges = NeuronRanges());
     void print() const;
 
-    // The first parameter outside the range it is drawn from, as
-    // "bias -11 is outside [-10, 0]"; empty when every one lies within.
-    std::string out_of_range() const;
+    // The first parameter outside the range it is drawn from (the built
+    // ranges, or the given ones), as "bias -11 is outside [-10, 0]"; empty
+    // when every one lies within.
+    std::string out_of_range(const NeuronRanges& ranges = NeuronRanges()) const;
 
     // Every value, state included, for keeping a controller exactly.
     QJsonObject write() const;
@@ -59,7 +71,22 @@ private:
         return out;
     }
     // x times the logistic function of gain * x: 0 at 0, unbounded above.
-    float sigmoid(const float& x) const { return x / (1.0f + std::exp(-(x * _gain))); }
+    // Where expf would overflow or its result vanish beside 1, the result is
+    // known without it: the library's paths for those cases set errno and
+    // cost more than the whole rest of the function.
+    float sigmoid(const float& x) const
+    {
+        const float e = -(x * _gain);
+        if (e > EXP_OVERFLOWS)
+            return x / std::numeric_limits<float>::infinity();
+        if (e < EXP_BESIDE_ONE)
+            return x / 1.0f;
+        return x / (1.0f + std::exp(e));
+    }
+    // expf is infinite above log(FLT_MAX) = 88.72...; below -17 it is under
+    // half the spacing of floats at 1, so 1 + expf rounds to 1 exactly.
+    static constexpr float EXP_OVERFLOWS = 89.0f;
+    static constexpr float EXP_BESIDE_ONE = -17.0f;
 
     weights _w;
     float _bias = 0.0f;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "network_settings.h"
 #include "settings_reader.h"
 
 class Settings;
@@ -24,6 +25,9 @@ struct TaskSettings {
     // "evaluation.reset_state": every neuron's state is set to 0 at the
     // start of each run (and of each assessed world and of the replay).
     bool reset_state = false;
+    // "network.hidden.*", "network.output.*", "network.timer.*": the shape
+    // of the network and the ranges of its values.
+    NetworkSettings network;
 
     void read(const SettingsReader& r);
     void visit(const KeyVisitor& visit, const Settings& settings) const;

@@ -64,6 +64,29 @@ TEST(KeepTracker, SavedControllerReplaysIdenticallyAndSavesBackToTheSameBytes)
     EXPECT_EQ(read_file(dir / "again.json"), saved);
 }
 
+TEST(KeepTracker, ShapedControllerSaysItsShapeAndReplaysWithoutTheKeys)
+{
+    TempDir dir;
+    const std::string settings =
+        tracker_settings({{"evolution.stop.generations", "3"}, {"network.hidden.neurons", "3"},
+                          {"network.hidden.recurrent", "true"}, {"network.timer.enabled", "true"},
+                          {"network.output.bias_max", "5"}});
+    const RunResult evolved = run_headless(PROGRAM, dir, settings, "run", {"--save-best", dir / "best.json"});
+    ASSERT_EQ(evolved.outcome.exit_status, 0) << evolved.outcome.err;
+    const std::string saved = read_file(dir / "best.json");
+    EXPECT_NE(saved.find("\"hidden_neurons\": 3"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"timer\""), std::string::npos) << saved;
+    EXPECT_NE(evolved.outcome.out.find("timer: threshold: "), std::string::npos);
+
+    // The replay's settings know nothing of the shape: the file says it.
+    write_file(dir / "plain.json", tracker_settings());
+    const Outcome replay =
+        run({PROGRAM, {"plain.json", "--headless", "--replay", "best.json", "--save-best", "again.json"}, dir.path(), {}});
+    ASSERT_EQ(replay.exit_status, 0) << replay.err;
+    EXPECT_EQ(replay.out, summary_of(evolved.outcome.out));
+    EXPECT_EQ(read_file(dir / "again.json"), saved);
+}
+
 TEST(KeepTracker, BlindBuildReadsTheTrackerControllerAndTheAgentDoesNot)
 {
     TempDir dir;

@@ -126,6 +126,10 @@ std::vector<Param> params()
         {"mixing_sigma", {"evolution.adult_sel_strat=3", "evolution.parent_sel_strat=2"}, 4},
         {"overproduction_rank", {"evolution.adult_sel_strat=5", "evolution.parent_sel_strat=5"}, 7},
         {"boltzmann_by_fitness", {"evolution.parent_sel_strat=4"}, 2, true},
+        {"timer_and_recurrent_hidden_layer",
+         {"network.hidden.neurons=3", "network.hidden.recurrent=true", "network.timer.enabled=true",
+          "network.hidden.weight_max=10"},
+         3},
     };
     const std::vector<Case> agent = {
         {"seed_mode_0", {"seed=0"}, 4},

@@ -22,6 +22,8 @@ public:
     explicit Individual(float fitness);
 
     float getFitness() { return _fitness; }
+    float stored_fitness() const { return _fitness; }
+    void restore_fitness(float fitness) { _fitness = fitness; }
     // Fitness testing calls it for every adult and then every child before
     // evaluating any; runs preparation_rule when set.
     void prepare_evaluation();

@@ -1,0 +1,28 @@
+#pragma once
+// Optional keys for searches that do not settle on the first good enough
+// answer: restarts and islands. Absent, a run is one population evolving
+// once.
+
+#include <cstdint>
+
+#include "settings_reader.h"
+
+struct SearchSettings {
+    // "evolution.restarts": runs one after another, each with a fresh
+    // population and the stop rule of its own; the best of their leading
+    // individuals, measured on common worlds, is kept.
+    uint64_t restarts = 1;
+    // "evolution.islands.count": populations evolving side by side, each of
+    // the configured size; every "evolution.islands.migration_interval"
+    // generations each sends copies of its "evolution.islands.migrants"
+    // fittest adults to the next one (the last to the first), where they
+    // take the places of the least fit.
+    uint64_t islands = 1;
+    uint64_t migration_interval = 10;
+    uint64_t migrants = 1;
+
+    bool plain() const { return restarts == 1 && islands == 1; }
+    // Reads the keys; `adults` bounds the migrants.
+    void read(const SettingsReader& r, uint64_t adults);
+    void visit(const KeyVisitor& visit) const;
+};

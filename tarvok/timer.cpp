@@ -1,0 +1,79 @@
+#include "timer.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "controller_json.h"
+#include "settings.h"
+
+namespace {
+draws::Generator& shared() { return Settings::inst()->_randomness_source; }
+constexpr float LENGTH_LIMIT = 600.0f;  // a run's steps
+}  // namespace
+
+Timer Timer::drawn(const NetworkSettings& network)
+{
+    Timer t;
+    t.threshold = draws::uniform_float(shared(), network.timer_threshold.min, network.timer_threshold.max);
+    t.length = draws::uniform_float(shared(), 0.0f, network.timer_length_max);
+    for (float& m : t.motor)
+        m = draws::uniform_float(shared(), network.output.weight.min, network.output.weight.max);
+    return t;
+}
+
+void Timer::mutate(const NetworkSettings& network)
+{
+    switch (draws::uniform_int(shared(), 0, 3)) {
+    case 0: threshold = draws::uniform_float(shared(), network.timer_threshold.min, network.timer_threshold.max); break;
+    case 1: length = draws::uniform_float(shared(), 0.0f, network.timer_length_max); break;
+    default: {
+        const NeuronRanges::Range& w = network.output.weight;
+        motor[draws::uniform_int(shared(), 0, 1)] = draws::uniform_float(shared(), w.min, w.max);
+    }
+    }
+}
+
+bool Timer::within(const NetworkSettings& network) const
+{
+    const NeuronRanges::Range& w = network.output.weight;
+    return threshold >= network.timer_threshold.min && threshold <= network.timer_threshold.max && length >= 0.0f &&
+           length <= network.timer_length_max && motor[0] >= w.min && motor[0] <= w.max && motor[1] >= w.min &&
+           motor[1] <= w.max;
+}
+
+void Timer::print() const
+{
+    std::cout << "timer: threshold: " << double(threshold) << ", length: " << double(length)
+              << ", motor: " << double(motor[0]) << ", " << double(motor[1]) << ", " << std::endl;
+}
+
+QJsonObject Timer::write() const
+{
+    QJsonObject o;
+    o["threshold"] = double(threshold);
+    o["length"] = double(length);
+    o["motor"] = QJsonArray{double(motor[0]), double(motor[1])};
+    o["state"] = double(remaining);
+    return o;
+}
+
+Timer Timer::read(const QJsonObject& o, const std::string& where)
+{
+    Timer t;
+    t.threshold = controller_json::number(o, "threshold", where);
+    t.length = controller_json::number(o, "length", where);
+    const std::vector<float> motor = controller_json::float_array(o, "motor", where);
+    if (motor.size() != 2)
+        throw ControllerError(where + ": \"motor\" must hold 2 weights");
+    t.motor[0] = motor[0];
+    t.motor[1] = motor[1];
+    const float state = controller_json::number(o, "state", where);
+    if (std::isnan(t.threshold))
+        throw ControllerError(where + ": \"threshold\" is not a number");
+    if (!(t.length >= 0.0f && t.length <= LENGTH_LIMIT))
+        throw ControllerError(where + ": \"length\" must lie between 0 and 600");
+    if (!(state >= 0.0f && state <= std::floor(t.length) && state == std::floor(state)))
+        throw ControllerError(where + ": \"state\" must be a whole number of steps from 0 to the length");
+    t.remaining = static_cast<uint64_t>(state);
+    return t;
+}

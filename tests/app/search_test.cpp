@@ -1,0 +1,135 @@
+// Restarts, islands and other network shapes on the real programs: the same
+// log, output and errors for every --jobs; bad values refused like any key;
+// runs a checkpoint cannot keep refused before anything is written.
+
+#include <gtest/gtest.h>
+
+#include "tracker_run.h"
+
+namespace cli {
+namespace {
+
+struct SearchCase {
+    std::string name;
+    std::string program;
+    std::vector<Change> changes;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<Change> sized(std::vector<Change> changes)
+{
+    changes.insert(changes.begin(), {{"population.size", "8"},
+                                     {"population.parent_count", "8"},
+                                     {"evolution.adult_sel_strat_settings.children_count", "10"},
+                                     {"evolution.adult_sel_strat_settings.adult_preserve_count", "3"},
+                                     {"evolution.adult_sel_strat", "6"},
+                                     {"evolution.stop.generations", "4"}});
+    return changes;
+}
+
+class SearchOnThreads : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchOnThreads, GiveTheSameRunForEveryJobs)
+{
+    const SearchCase& c = GetParam();
+    const std::string settings = tracker_settings(sized(c.changes));
+    const auto run = [&](int jobs) {
+        TempDir dir;
+        return run_headless(c.program, dir, settings, "run", {"--jobs", std::to_string(jobs)});
+    };
+    const RunResult one = run(1);
+    ASSERT_EQ(one.outcome.exit_status, 0) << one.outcome.err;
+    for (int jobs : {2, 3}) {
+        const RunResult more = run(jobs);
+        EXPECT_EQ(more.outcome.exit_status, 0) << jobs << " jobs: " << more.outcome.err;
+        EXPECT_EQ(more.log, one.log) << jobs << " jobs";
+        EXPECT_EQ(more.outcome.out, one.outcome.out) << jobs << " jobs";
+        EXPECT_EQ(more.outcome.err, one.outcome.err) << jobs << " jobs";
+    }
+    // And the same again: every draw comes from the run's seed.
+    EXPECT_EQ(run(2).log, one.log);
+}
+
+const std::vector<Change> AGENT = {{"pull", std::nullopt},          {"network.internal_layers_count", "1"},
+                                   {"network.0", "3"},              {"rep_per_gen", "2"},
+                                   {"seed", "12"},                  {"final_regenerate", "true"}};
+
+std::vector<Change> plus(std::vector<Change> a, const std::vector<Change>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SearchOnThreads,
+    testing::Values(
+        SearchCase{"tracker_timer_three_recurrent_hidden",
+                   TARVOK,
+                   {{"network.hidden.neurons", "3"},
+                    {"network.hidden.recurrent", "true"},
+                    {"network.timer.enabled", "true"},
+                    {"network.hidden.weight_min", "-10"},
+                    {"network.hidden.weight_max", "10"}}},
+        SearchCase{"tracker_islands",
+                   TARVOK_BLIND,
+                   {{"evolution.islands.count", "3"},
+                    {"evolution.islands.migration_interval", "2"},
+                    {"evolution.islands.migrants", "2"}}},
+        SearchCase{"tracker_restarts", TARVOK, {{"evolution.restarts", "3"}, {"evolution.stop.generations", "2"}}},
+#ifdef AGENT_PROGRAM
+        SearchCase{"agent_restarts_of_islands", AGENT_PROGRAM,
+                   plus(AGENT, {{"evolution.restarts", "2"}, {"evolution.islands.count", "2"}})},
+#endif
+        SearchCase{"tracker_restarts_of_islands_by_fitness",
+                   TARVOK,
+                   {{"evolution.restarts", "2"},
+                    {"evolution.islands.count", "2"},
+                    {"evolution.stop_by_gen", "false"},
+                    {"evolution.stop.fitness", "-1000000"}}}),
+    [](const testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+
+TEST(SearchKeys, BadValuesAreRefused)
+{
+    TempDir dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {"evolution.restarts=0", "\"evolution.restarts\" is 0: must be at least 1"},
+        {"evolution.islands.count=0", "\"evolution.islands.count\" is 0: must be at least 1"},
+        {"evolution.islands.migration_interval=-2", "\"evolution.islands.migration_interval\" is -2: expected a whole number, not below 0"},
+        {"network.hidden.neurons=0", "\"network.hidden.neurons\" is 0: the network needs at least one hidden neuron"},
+        {"network.hidden.neurons=65", "\"network.hidden.neurons\" is 65: at most 64 can run"},
+        {"network.output.bias_min=3", "\"network.output.bias_min\" is 3: the range's lower end lies above its upper end"},
+        {"network.hidden.time_min=0", "\"network.hidden.time_min\" is 0: a time constant must be above 0"},
+        {"network.timer.length_max=0.5", "\"network.timer.length_max\" is 0.5: must lie between 1 and 600 steps"},
+        {"network.timer.enabled=sometimes", "\"network.timer.enabled\" is \"sometimes\": expected true or false"},
+    };
+    for (const auto& [argument, message] : cases) {
+        const RunResult result = run_headless(TARVOK, dir, tracker_settings(), "run", {"--set", argument});
+        EXPECT_EQ(result.outcome.exit_status, 2) << argument;
+        EXPECT_NE(result.outcome.err.find(message), std::string::npos) << result.outcome.err;
+        EXPECT_EQ(result.log, "");
+    }
+    const RunResult migrants = run_headless(
+        TARVOK, dir, tracker_settings({{"evolution.islands.count", "2"}, {"evolution.islands.migrants", "7"}}));
+    EXPECT_EQ(migrants.outcome.exit_status, 2);
+    EXPECT_NE(migrants.outcome.err.find("an island has only 6 adults to send"), std::string::npos)
+        << migrants.outcome.err;
+}
+
+TEST(SearchKeys, ACheckpointCannotKeepRestartsOrIslands)
+{
+    TempDir dir;
+    write_file(dir / "run.log", "kept");
+    const RunResult result = run_headless(TARVOK, dir, tracker_settings({{"evolution.islands.count", "2"}}), "run",
+                                          {"--checkpoint", dir / "run.ckpt"});
+    EXPECT_EQ(result.outcome.exit_status, 2);
+    EXPECT_NE(result.outcome.err.find("--checkpoint cannot keep a run with"), std::string::npos)
+        << result.outcome.err;
+    EXPECT_EQ(read_file(dir / "run.log"), "kept");
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,115 @@
+// Searches beyond one population evolving once: restarts, each with a fresh
+// population and its own stop rule, the best leader kept; islands that
+// evolve side by side and trade their fittest adults.
+
+#include <sstream>
+
+#include "evolution.h"
+#include "support.h"
+
+namespace {
+
+class SearchTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        Settings& s = settings();
+        s._individual_count = 3;
+        s._parent_count = 3;
+        s._children_count = 3;
+        s._parent_sel_strat = DETERMINISTIC_UNIFORM;
+        s._adult_sel_strat = GENERATIONAL_MIXING_MOD;
+        s._adult_preserve_count = 1;
+        s._stop_by_gen = true;
+        s._generations = 2;
+    }
+    static std::string run(Evolution& e)
+    {
+        testing::internal::CaptureStdout();
+        e.run();
+        return testing::internal::GetCapturedStdout();
+    }
+    static std::vector<float> values(const std::vector<std::unique_ptr<Individual>>& list)
+    {
+        std::vector<float> v;
+        for (const auto& i : list)
+            v.push_back(i->value());
+        return v;
+    }
+};
+
+TEST_F(SearchTest, RestartsEachRunTheStopRuleAndTheBestLeaderIsKept)
+{
+    settings()._search.restarts = 3;
+    // Every lineage of restart r is worth fitness[r]: individuals take it
+    // when first prepared, and copies and children inherit it.
+    const float fitness[3] = {5.0f, 9.0f, 1.0f};
+    Individual::preparation_rule = [&](Individual& i) {
+        if (i.value() == 0.0f)
+            i.set_fitness(fitness[Settings::inst()->_current_gen / 2]);
+    };
+    Evolution e;
+    const std::string out = run(e);
+    ASSERT_EQ(e.history().size(), 6u);
+    for (uint64_t g = 0; g < 6; ++g) {
+        EXPECT_EQ(e.history()[g].generation, g + 1);
+        EXPECT_EQ(e.history()[g].stats.max, fitness[g / 2]) << "generation " << g + 1;
+    }
+    EXPECT_NE(out.find("Restart 1 leader's fitness on common worlds:5\n"
+                       "Restart 2 leader's fitness on common worlds:9\n"
+                       "Restart 3 leader's fitness on common worlds:1\n"
+                       "Kept the leader of restart:2\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(e.getLeadingIndividual()->value(), 9.0f);
+}
+
+TEST_F(SearchTest, ARestartBeginsWithFreshRandomAdults)
+{
+    auto p = population({4.0f, 7.0f, 1.0f});
+    const draws::Generator before = generator();
+    p->restart();
+    PopulationProbe probe(*p);
+    ASSERT_EQ(probe.genome().size(), 3u);
+    for (const auto& adult : probe.genome())
+        EXPECT_EQ(adult->origin(), Individual::RANDOM);
+    EXPECT_TRUE(probe.children().empty());
+    EXPECT_FALSE(generator() == before);  // the new adults drew their networks
+}
+
+TEST_F(SearchTest, MigrantsAreTheFittestAndReplaceTheLeastFit)
+{
+    auto from = population({3.0f, 8.0f, 1.0f, 8.0f});
+    std::vector<std::unique_ptr<Individual>> best = from->best_adults(3);
+    EXPECT_EQ(values(best), (std::vector<float>{8.0f, 8.0f, 3.0f}));
+    EXPECT_EQ(best[0]->getFitness(), 8.0f);  // they arrive with their fitness
+    best.pop_back();
+    auto to = population({5.0f, 2.0f, 6.0f, 2.0f});
+    to->replace_worst_adults(std::move(best));
+    EXPECT_EQ(values(PopulationProbe(*to).genome()), (std::vector<float>{5.0f, 8.0f, 6.0f, 8.0f}));
+    EXPECT_EQ(values(PopulationProbe(*from).genome()), (std::vector<float>{3.0f, 8.0f, 1.0f, 8.0f}));
+}
+
+TEST_F(SearchTest, IslandsAreLoggedAsOnePopulation)
+{
+    settings()._search.islands = 2;
+    settings()._generations = 1;
+    // The first island's adults (built first) are worth 1, the second's 3.
+    Individual::preparation_rule = [&](Individual& i) {
+        if (i.value() == 0.0f)
+            i.set_fitness(i.id() <= 3 ? 1.0f : 3.0f);
+    };
+    Evolution e;
+    run(e);
+    ASSERT_EQ(e.history().size(), 1u);
+    const GenerationRecord& r = e.history()[0];
+    EXPECT_EQ(r.stats.min, 1.0f);
+    EXPECT_EQ(r.stats.max, 3.0f);
+    EXPECT_EQ(r.stats.average, 2.0f);
+    EXPECT_EQ(r.sigma, 1.0f);  // every adult one away from the average of both
+    EXPECT_EQ(r.evaluations, 6u);  // no children yet
+    EXPECT_EQ(e.getLeadingIndividual()->value(), 3.0f);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Networks of other shapes than the built one (more hidden neurons, full
+// recurrence, the timer unit) and ranges of their values: drawn, mutated,
+// stepped, kept in files and checked against the settings. The sigmoid's
+// short cuts give the plain formula's results bit for bit.
+
+#include <QJsonDocument>
+#include <cmath>
+#include <cstring>
+
+#include "support.h"
+
+namespace {
+
+class NetworkShapeTest : public TrackerTest {
+protected:
+    static NetworkSettings& network() { return settings()._task.network; }
+    static void wide_ranges()
+    {
+        for (NeuronRanges* r : {&network().hidden, &network().output}) {
+            r->weight = {-10.0f, 10.0f};
+            r->bias = {-10.0f, 10.0f};
+            r->time = {1.0f, 10.0f};
+        }
+    }
+    // A JSON round trip of the individual's network.
+    static std::unique_ptr<Individual> reread(const Individual& i)
+    {
+        const QByteArray text = QJsonDocument(i.write_network()).toJson();
+        return Individual::read_network(QJsonDocument::fromJson(text).array());
+    }
+};
+
+uint32_t bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+TEST_F(NetworkShapeTest, SigmoidShortCutsGiveThePlainFormulasBits)
+{
+    // x / (1 + e^(-x gain)) without the short cuts, against the neuron's
+    // output for a neuron whose sum is x.
+    for (const float gain : {1.0f, 2.5f, 5.0f, 0.01f, 40.0f})
+        for (float x = -200.0f; x <= 200.0f; x += 0.37f)
+            for (const float sign : {1.0f, -1.0f}) {
+                const float v = x * sign;
+                NeuronValues values{{1.0f}};
+                values.gain = gain;
+                Neuron n = make_neuron(values);
+                const float input[1] = {v};
+                const float got = n.eval(input, 1, 0.0f);
+                const float plain = v / (1.0f + std::exp(-(v * gain)));
+                ASSERT_EQ(bits(got), bits(plain)) << "x " << v << " gain " << gain;
+            }
+    for (const float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::denorm_min(), -0.0f}) {
+        Neuron n = make_neuron(NeuronValues{{1.0f}});
+        const float input[1] = {v};
+        const float got = n.eval(input, 1, 0.0f);
+        const float plain = v / (1.0f + std::exp(-v));
+        EXPECT_TRUE(bits(got) == bits(plain) || (std::isnan(got) && std::isnan(plain))) << v;
+    }
+}
+
+TEST_F(NetworkShapeTest, ShapesAndRangesAreDrawnAsTheSettingsSay)
+{
+    wide_ranges();
+    network().shape = NetworkShape{4, true, true};
+    const Individual i;
+    const auto values = values_of(i.getAnn());
+    ASSERT_EQ(values.size(), 2u);
+    ASSERT_EQ(values[0].size(), 4u);
+    ASSERT_EQ(values[1].size(), 2u);
+    for (const auto& n : values[0])
+        EXPECT_EQ(n.w.size(), 5u + 2u);  // sensors, then the two hidden neurons not read laterally
+    for (const auto& n : values[1])
+        EXPECT_EQ(n.w.size(), 4u);
+    EXPECT_EQ(i.settings_mismatch(), "");
+    // Values beyond the built ranges show up among many draws.
+    bool beyond = false;
+    for (int k = 0; k < 20; ++k)
+        for (const auto& layer : values_of(Individual().getAnn()))
+            for (const auto& n : layer)
+                beyond = beyond || n.bias > 0.0f || n.time > 2.0f || std::fabs(n.self_w) > 5.0f;
+    EXPECT_TRUE(beyond);
+}
+
+TEST_F(NetworkShapeTest, MutationsStayWithinTheRanges)
+{
+    wide_ranges();
+    network().hidden.gain = {2.0f, 3.0f};
+    network().shape = NetworkShape{3, true, true};
+    Individual i;
+    for (int k = 0; k < 2000; ++k) {
+        i.mutate();
+        ASSERT_EQ(i.settings_mismatch(), "") << "after " << k + 1 << " mutations";
+    }
+    // The built ranges refuse what the wide ones drew.
+    network().hidden = NeuronRanges();
+    network().output = NeuronRanges();
+    EXPECT_NE(i.settings_mismatch(), "");
+}
+
+TEST_F(NetworkShapeTest, SettingsMismatchNamesTheDifference)
+{
+    network().shape = NetworkShape{3, false, false};
+    const Individual three;
+    network().shape = NetworkShape{4, false, false};
+    EXPECT_EQ(three.settings_mismatch(), "layer 0 has 3 neurons, the settings give 4");
+    network().shape = NetworkShape{3, false, true};
+    EXPECT_NE(three.settings_mismatch().find("timer"), std::string::npos);
+    network().shape = NetworkShape{3, false, false};
+    EXPECT_EQ(three.settings_mismatch(), "");
+}
+
+TEST_F(NetworkShapeTest, EveryShapeReadsBackAndPlaysAlike)
+{
+    wide_ranges();
+    const NetworkShape shapes[] = {{2, false, false}, {1, false, false}, {3, false, false},
+                                   {3, true, false},  {5, true, true},   {2, false, true}};
+    for (const NetworkShape& shape : shapes) {
+        network().shape = shape;
+        Individual original;
+        original.run_world(7);  // states and timer away from rest
+        const std::unique_ptr<Individual> copy = reread(original);
+        EXPECT_TRUE(copy->shape() == shape);
+        EXPECT_EQ(values_of(copy->getAnn()), values_of(original.getAnn()));
+        EXPECT_EQ(copy->run_world(11), original.run_world(11)) << shape.hidden;
+        EXPECT_EQ(copy->counters(), original.counters());
+    }
+}
+
+TEST_F(NetworkShapeTest, TheBuiltShapeIsWrittenAsBefore)
+{
+    const Individual built;
+    EXPECT_EQ(built.write_network().size(), 2);
+    network().shape = NetworkShape{2, false, true};
+    const Individual timed;
+    ASSERT_EQ(timed.write_network().size(), 3);
+    EXPECT_TRUE(timed.write_network()[2].toObject().contains("timer"));
+}
+
+TEST_F(NetworkShapeTest, ShapeDescriptionsThatCannotBeBuiltAreRefused)
+{
+    network().shape = NetworkShape{3, false, true};
+    const QJsonArray good = Individual().write_network();
+    const auto with = [&](const char* key, const QJsonValue& value) {
+        QJsonArray layers = good;
+        QJsonObject shape = layers[2].toObject();
+        shape[key] = value;
+        layers[2] = shape;
+        return layers;
+    };
+    QJsonObject timer = good[2].toObject()["timer"].toObject();
+    timer["state"] = 1000.0;
+    const std::pair<QJsonArray, std::string> cases[] = {
+        {with("hidden_neurons", 4.0), "layer 0 has 3 neurons, expected 4"},
+        {with("hidden_neurons", 0.0), "\"hidden_neurons\" must be a whole number from 1 to 64"},
+        {with("hidden_neurons", 2.5), "\"hidden_neurons\" must be a whole number from 1 to 64"},
+        {with("recurrent", "yes"), "\"recurrent\" must be true or false"},
+        {with("timer", timer), "\"state\" must be a whole number of steps from 0 to the length"},
+        {with("recurrent", true), "weights"},  // three hidden neurons read one more state each
+    };
+    for (const auto& [layers, message] : cases) {
+        try {
+            Individual::read_network(layers);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const ControllerError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(NetworkShapeTest, TimerRunsForItsLengthAfterTheLastStepThatSetIt)
+{
+    Timer t;
+    t.threshold = 5.0f;
+    t.length = 3.7f;  // whole steps count: 3
+    const Sensors all{1, 1, 1, 1, 1}, four{1, 1, 1, 1, 0}, none{};
+    const std::pair<Sensors, bool> steps[] = {{none, false}, {four, false}, {all, false}, {all, false},
+                                              {four, true},  {none, true},  {none, true}, {none, false},
+                                              {all, false},  {none, true}};
+    for (size_t k = 0; k < std::size(steps); ++k)
+        EXPECT_EQ(t.step(steps[k].first), steps[k].second) << "step " << k;
+}
+
+TEST_F(NetworkShapeTest, RestAlsoStopsTheTimer)
+{
+    settings()._task.reset_state = true;
+    network().shape = NetworkShape{2, false, true};
+    Individual i;
+    const float first = i.run_world(3);
+    EXPECT_EQ(i.run_world(3), first);
+}
+
+}  // namespace
