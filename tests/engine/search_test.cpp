@@ -96,9 +96,10 @@ TEST_F(SearchTest, IslandsAreLoggedAsOnePopulation)
     settings()._search.islands = 2;
     settings()._generations = 1;
     // The first island's adults (built first) are worth 1, the second's 3.
+    const uint64_t first = Individual(0.0f).id() + 1;
     Individual::preparation_rule = [&](Individual& i) {
         if (i.value() == 0.0f)
-            i.set_fitness(i.id() <= 3 ? 1.0f : 3.0f);
+            i.set_fitness(i.id() < first + 3 ? 1.0f : 3.0f);
     };
     Evolution e;
     run(e);

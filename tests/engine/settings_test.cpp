@@ -370,10 +370,16 @@ TEST_F(Loader, KnowsEveryKeyItReadsAndTheEffectiveValues)
     ASSERT_EQ(load(with({{"evolution.mutation_probability", "5e-2"}})), "");
     std::vector<std::pair<std::string, std::string>> seen;
     settings().visit_keys([&](const char* key, const std::string& json) { seen.emplace_back(key, json); });
-    ASSERT_EQ(seen.size(), VALID.size());
+    // The file's keys, then the optional ones of restarts and islands.
+    std::vector<std::pair<std::string, std::string>> expected(VALID.begin(), VALID.end());
+    expected.insert(expected.end(), {{"evolution.restarts", "1"},
+                                     {"evolution.islands.count", "1"},
+                                     {"evolution.islands.migration_interval", "10"},
+                                     {"evolution.islands.migrants", "1"}});
+    ASSERT_EQ(seen.size(), expected.size());
     for (uint64_t i = 0; i < seen.size(); ++i) {
-        EXPECT_EQ(seen[i].first, VALID[i].first);
-        EXPECT_EQ(seen[i].second, VALID[i].second) << seen[i].first << ": the shortest text of the same value";
+        EXPECT_EQ(seen[i].first, expected[i].first);
+        EXPECT_EQ(seen[i].second, expected[i].second) << seen[i].first << ": the shortest text of the same value";
     }
 }
 

@@ -50,7 +50,8 @@ TEST_F(NetworkShapeTest, SigmoidShortCutsGiveThePlainFormulasBits)
                 Neuron n = make_neuron(values);
                 const float input[1] = {v};
                 const float got = n.eval(input, 1, 0.0f);
-                const float plain = v / (1.0f + std::exp(-(v * gain)));
+                const float sum = 0.0f + v * 1.0f;  // the neuron's sum: bias, then the input
+                const float plain = sum / (1.0f + std::exp(-(sum * gain)));
                 ASSERT_EQ(bits(got), bits(plain)) << "x " << v << " gain " << gain;
             }
     for (const float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -58,7 +59,8 @@ TEST_F(NetworkShapeTest, SigmoidShortCutsGiveThePlainFormulasBits)
         Neuron n = make_neuron(NeuronValues{{1.0f}});
         const float input[1] = {v};
         const float got = n.eval(input, 1, 0.0f);
-        const float plain = v / (1.0f + std::exp(-v));
+        const float sum = 0.0f + v * 1.0f;
+        const float plain = sum / (1.0f + std::exp(-sum));
         EXPECT_TRUE(bits(got) == bits(plain) || (std::isnan(got) && std::isnan(plain))) << v;
     }
 }
