@@ -34,6 +34,8 @@ void write_settings(const Program& program, const std::string& path, uint64_t ge
     stop["generations"] = qint64(generations == 0 ? 1 : generations);
     stop["fitness"] = fitness;
     evolution["stop"] = stop;
+    // One run to the stop rule given: a restart would start it over.
+    evolution.remove("restarts");
     root["evolution"] = evolution;
     std::ofstream(path) << QJsonDocument(root).toJson().toStdString();
 }
