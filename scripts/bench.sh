@@ -97,7 +97,9 @@ seconds() {  # ARGS...: the median wall time of three headless runs
   for _ in 1 2 3; do
     local start end
     start=$(date +%s.%N)
-    (cd "$dir" && "$build/tarvok" "$root/tarvok/settings.json" --headless --quiet --log run.log "$@" >/dev/null)
+    # One run of 500 generations: a checkpoint keeps no restarts.
+    (cd "$dir" && "$build/tarvok" "$root/tarvok/settings.json" --headless --quiet --log run.log \
+       --set evolution.restarts=1 "$@" >/dev/null)
     end=$(date +%s.%N)
     times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
     rm -f "$dir"/*
@@ -116,7 +118,7 @@ checkpoint_row() {  # LABEL ARGS...
 echo
 echo "Whole runs with the default --checkpoint, median of 3"
 printf '%-56s %9s %9s  %s\n' "" "without" "with" "overhead"
-checkpoint_row "tracker, shipped settings (500 generations of 40 + 60)"
+checkpoint_row "tracker, shipped settings, one restart (500 generations of 40 + 60)"
 checkpoint_row "tracker, 10 + 10 for 4000 generations" --set population.size=10 --set population.parent_count=10 \
   --set evolution.adult_sel_strat_settings.children_count=10 \
   --set evolution.adult_sel_strat_settings.adult_preserve_count=5 --set evolution.stop.generations=4000
