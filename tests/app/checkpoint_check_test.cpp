@@ -150,7 +150,7 @@ TEST_F(CheckedCheckpoint, EditedTrackerCheckpointsAreRefused)
              layer[1] = neuron;
              layers[0] = layer;
          }),
-         "adult 0: layer 0 neuron 1: bias -11 is outside [-10, 0]"},
+         "adult 0: layer 0 neuron 1: bias -11 is outside [-10, 10]"},  // the shipped range
         {"best_of_run_changed",
          [](QJsonObject& content) {
              QJsonObject statistics = content["statistics"].toObject();
