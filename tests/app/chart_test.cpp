@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../chart/image_rows.h"
 #include "fitness_plot.h"
 #include "plot_file.h"
 #include "program_run.h"
@@ -32,23 +33,6 @@ QImage paint(const std::vector<GenerationRecord>& history, QSize size = QSize(96
     QPainter painter(&image);
     paint_fitness_chart(painter, image.rect(), history);
     return image;
-}
-
-// Rows of `image` that hold a pixel close to `color` between the columns
-// `from` and `to`, top to bottom.
-std::vector<int> rows_with(const QImage& image, QColor color, int from = 0, int to = -1)
-{
-    std::vector<int> rows;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = from; x < (to < 0 ? image.width() : to); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
-                    std::abs(c.blue() - color.blue()) < 60) {
-                rows.push_back(y);
-                break;
-            }
-        }
-    return rows;
 }
 
 // With far more generations than pixel columns, one outstanding generation

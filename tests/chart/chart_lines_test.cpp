@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "image_rows.h"
 #include "fitness_plot.h"
 #include "plot_file.h"
 
@@ -21,23 +22,6 @@ const QColor MIN_COLOR(214, 39, 40);
 const QColor MAX_COLOR(31, 119, 180);
 const QColor BEST_SO_FAR_COLOR(255, 127, 14);
 const QSize SIZE(960, 540);  // the size of the chart files
-
-// Rows of `image` with a pixel close to `color` between the columns `from`
-// and `to`, top to bottom.
-std::vector<int> rows_with(const QImage& image, QColor color, int from = 0, int to = -1)
-{
-    std::vector<int> rows;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = from; x < (to < 0 ? image.width() : to); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
-                    std::abs(c.blue() - color.blue()) < 60) {
-                rows.push_back(y);
-                break;
-            }
-        }
-    return rows;
-}
 
 QImage painted(const std::vector<GenerationRecord>& history)
 {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fitness_plot.h"
+#include "image_rows.h"
 #include "fitness_scale.h"
 #include "plot_file.h"
 
@@ -107,19 +108,6 @@ bool axis_grey(QColor c)
     const int high = std::max({c.red(), c.green(), c.blue()});
     const int low = std::min({c.red(), c.green(), c.blue()});
     return high < 180 && high - low < 30;
-}
-
-// Rows holding a pixel near `color` between the columns `from` and `to`.
-std::vector<int> rows_with(const QImage& image, QColor color, int from, int to)
-{
-    std::vector<int> rows;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = from; x < to; ++x)
-            if (near(image.pixelColor(x, y), color)) {
-                rows.push_back(y);
-                break;
-            }
-    return rows;
 }
 
 // The x axis: the row with the longest stretch of the axis colour.
