@@ -21,11 +21,11 @@ std::string reason(int error)
 }
 
 // Writes everything to fd; the errno of the first failure, or 0.
-int write_all(int fd, const std::string& content)
+int write_all(int fd, const char* data, size_t size)
 {
     size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -36,12 +36,52 @@ int write_all(int fd, const std::string& content)
     return 0;
 }
 
-std::string write_directly(const std::string& path, const std::string& content)
+// Pieces gathered into large writes; the first failure is kept and ends
+// the writing.
+class BufferedSink : public FileSink {
+public:
+    explicit BufferedSink(int fd) : _fd(fd) { _buffer.reserve(BUFFER_BYTES); }
+    void write(const char* data, size_t size) override
+    {
+        if (_error)
+            return;
+        if (_buffer.size() + size > BUFFER_BYTES)
+            flush();
+        if (size >= BUFFER_BYTES) {
+            if (!_error)
+                _error = write_all(_fd, data, size);
+            return;
+        }
+        _buffer.append(data, size);
+    }
+    // The errno of the first failure, or 0.
+    int finish()
+    {
+        flush();
+        return _error;
+    }
+
+private:
+    static constexpr size_t BUFFER_BYTES = size_t(1) << 20;
+    void flush()
+    {
+        if (!_error && !_buffer.empty())
+            _error = write_all(_fd, _buffer.data(), _buffer.size());
+        _buffer.clear();
+    }
+    int _fd;
+    int _error = 0;
+    std::string _buffer;
+};
+
+std::string write_directly(const std::string& path, const ContentWriter& produce)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return reason(errno);
-    const int error = write_all(fd, content);
+    BufferedSink sink(fd);
+    produce(sink);
+    const int error = sink.finish();
     if (close(fd) != 0 && error == 0)
         return reason(errno);
     return error ? reason(error) : std::string();
@@ -101,11 +141,16 @@ mode_t creation_mode()
 
 std::string write_whole_file(const std::string& requested, const std::string& content)
 {
+    return write_whole_file(requested, [&](FileSink& sink) { sink.write(content); });
+}
+
+std::string write_whole_file(const std::string& requested, const ContentWriter& produce)
+{
     const std::string path = resolved_path(requested);
     struct stat existing {};
     const bool exists = stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return write_directly(path, content);
+        return write_directly(path, produce);
 
     // Named after this process, so that a later run can tell one left
     // behind by a process that is gone (killed by SIGKILL) from one being
@@ -123,8 +168,11 @@ std::string write_whole_file(const std::string& requested, const std::string& co
     // The new file keeps the old one's permissions, or gets those a plain
     // new file would have.
     int error = fchmod(fd, exists ? (existing.st_mode & 07777) : creation_mode()) != 0 ? errno : 0;
-    if (!error)
-        error = write_all(fd, content);
+    if (!error) {
+        BufferedSink sink(fd);
+        produce(sink);
+        error = sink.finish();
+    }
     if (!error && fsync(fd) != 0)
         error = errno;
     if (close(fd) != 0 && !error)
@@ -134,6 +182,19 @@ std::string write_whole_file(const std::string& requested, const std::string& co
     if (error)
         unlink(temporary.c_str());
     g_pending = nullptr;
+    return error ? reason(error) : std::string();
+}
+
+std::string append_to_file(const std::string& path, const std::string& content)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return reason(errno);
+    int error = write_all(fd, content.data(), content.size());
+    if (!error && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && !error)
+        error = errno;
     return error ? reason(error) : std::string();
 }
 

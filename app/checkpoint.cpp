@@ -4,10 +4,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "atomic_file.h"
 #include "controller_json.h"
@@ -17,9 +22,15 @@
 
 namespace {
 
-constexpr int CHECKPOINT_FORMAT = 1;
-// A population of millions takes gigabytes in memory, less on disk.
-constexpr uint64_t MAX_CHECKPOINT_BYTES = uint64_t(4) << 30;
+constexpr int CHECKPOINT_FORMAT = 2;
+// Lines are short (a network, a hundred generation records' worth of
+// settings); a longer one is not of this program.
+constexpr size_t MAX_LINE_BYTES = size_t(64) << 20;
+// A file that is not line by line a checkpoint is read whole only this far
+// to tell what it is.
+constexpr uint64_t MAX_FOREIGN_BYTES = uint64_t(64) << 20;
+// Parents per line.
+constexpr size_t PARENTS_PER_LINE = 1024;
 
 // Floats by their bits: exact, and infinity (a child never evaluated) too.
 QString bits(float value)
@@ -34,28 +45,41 @@ QJsonArray stats_json(const Stats& s)
     return {bits(s.max), bits(s.min), bits(s.average)};
 }
 
-QJsonArray individuals_json(const std::vector<std::unique_ptr<Individual>>& list)
+std::string compact(const QJsonObject& o)
 {
-    QJsonArray out;
-    for (const auto& individual : list) {
-        QJsonObject o;
-        o["fitness"] = bits(individual->stored_fitness());
-        o["network"] = individual->write_network();
-        out.append(o);
-    }
-    return out;
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+std::string compact(const QJsonArray& a)
+{
+    return QJsonDocument(a).toJson(QJsonDocument::Compact).toStdString();
 }
 
-// FNV-1a over the file's content without its checksum: a damaged file does
-// not pass for a checkpoint.
-QString checksum(const QJsonObject& content)
-{
-    uint64_t hash = 1469598103934665603ull;
-    for (const char c : QJsonDocument(content).toJson(QJsonDocument::Compact)) {
-        hash ^= uint8_t(c);
-        hash *= 1099511628211ull;
+// FNV-1a: a damaged file does not pass for a checkpoint, nor a history
+// file for the one its checkpoint was written with.
+struct Fnv1a {
+    uint64_t value = 1469598103934665603ull;
+    void add(const char* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i) {
+            value ^= uint8_t(data[i]);
+            value *= 1099511628211ull;
+        }
     }
-    return QString::number(hash, 16);
+    void add(const std::string& text) { add(text.data(), text.size()); }
+    std::string text() const { return QString::number(value, 16).toStdString(); }
+};
+
+std::string checksum_line(const Fnv1a& hash)
+{
+    return "{\"checksum\":\"" + hash.text() + "\"}\n";
+}
+
+// One generation record as a line of the history file.
+std::string history_line(const GenerationRecord& r, double elapsed)
+{
+    return compact(QJsonArray{double(r.generation), bits(r.stats.max), bits(r.stats.min), bits(r.stats.average),
+                              bits(r.sigma), double(r.evaluations), elapsed}) +
+           "\n";
 }
 
 // Checked reading of the fields; `where` names the place for the message.
@@ -122,22 +146,28 @@ public:
             damaged(where + " does not hold three values");
         return {from_bits(a[0], where), from_bits(a[1], where), from_bits(a[2], where)};
     }
-    std::vector<std::unique_ptr<Individual>> individuals(const QJsonValue& v, const std::string& where) const
+    // One line of the checkpoint that holds an adult or a child.
+    std::unique_ptr<Individual> individual(const std::string& line, const std::string& at) const
     {
-        std::vector<std::unique_ptr<Individual>> out;
-        const QJsonArray a = array(v, where);
-        for (int i = 0; i < a.size(); ++i) {
-            const std::string at = where + " " + std::to_string(i);
-            const QJsonObject o = object(a[i], at);
-            try {
-                const QJsonArray network = controller_json::array(o, "network", at);
-                out.push_back(Individual::read_network(network));
-            } catch (const ControllerError& e) {
-                damaged(at + ": " + e.what());
-            }
-            out.back()->restore_fitness(from_bits(field(o, "fitness", at), at + " fitness"));
+        const QJsonObject o = object(line_json(line, at), at);
+        std::unique_ptr<Individual> individual;
+        try {
+            individual = Individual::read_network(controller_json::array(o, "network", at));
+        } catch (const ControllerError& e) {
+            damaged(at + ": " + e.what());
         }
-        return out;
+        individual->restore_fitness(from_bits(field(o, "fitness", at), at + " fitness"));
+        return individual;
+    }
+    // A line that must be one JSON object or array.
+    QJsonValue line_json(const std::string& line, const std::string& at) const
+    {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        if (error.error != QJsonParseError::NoError)
+            damaged(at + " is not complete JSON (" + error.errorString().toStdString() + " at byte " +
+                    std::to_string(error.offset) + " of its line)");
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
     }
 
 private:
@@ -179,6 +209,21 @@ bool same_bits(const Stats& a, const Stats& b)
     return same_bits(a.max, b.max) && same_bits(a.min, b.min) && same_bits(a.average, b.average);
 }
 
+// The counts every generation leaves, checked before the population is read.
+void check_counts(const Reader& r, uint64_t adults, uint64_t children, uint64_t parents)
+{
+    const Settings& s = *Settings::inst();
+    const auto count = [](uint64_t n) { return std::to_string(n); };
+    if (adults != s._individual_count)
+        r.damaged(count(adults) + " adults, the settings give " + count(s._individual_count) + " (\"population.size\")");
+    if (children != s._children_count)
+        r.damaged(count(children) + " children, the settings give " + count(s._children_count) +
+                  " (\"evolution.adult_sel_strat_settings.children_count\")");
+    if (parents != s._parent_count)
+        r.damaged(count(parents) + " parents, the settings give " + count(s._parent_count) +
+                  " (\"population.parent_count\")");
+}
+
 // A checksum only says that the file is as it was written; what it holds
 // must also be a state this program with these settings can have reached:
 // the counts every generation leaves, the generations in order, statistics
@@ -188,6 +233,7 @@ void check_against_settings(const Reader& r, uint64_t completed, const Evolution
     const Settings& s = *Settings::inst();
     const PopulationState& p = state.population;
     const auto count = [](uint64_t n) { return std::to_string(n); };
+    check_counts(r, p.adults.size(), p.children.size(), p.parents.size());
     // A checkpoint is written after a generation, never before the first.
     if (completed == 0)
         r.damaged("no generation has been completed");
@@ -195,15 +241,6 @@ void check_against_settings(const Reader& r, uint64_t completed, const Evolution
         r.damaged("it counts " + count(completed) + " completed generations but holds " +
                   count(state.history.size()) + " generation records and a population at generation " +
                   count(p.generation));
-    if (p.adults.size() != s._individual_count)
-        r.damaged(count(p.adults.size()) + " adults, the settings give " + count(s._individual_count) +
-                  " (\"population.size\")");
-    if (p.children.size() != s._children_count)
-        r.damaged(count(p.children.size()) + " children, the settings give " + count(s._children_count) +
-                  " (\"evolution.adult_sel_strat_settings.children_count\")");
-    if (p.parents.size() != s._parent_count)
-        r.damaged(count(p.parents.size()) + " parents, the settings give " + count(s._parent_count) +
-                  " (\"population.parent_count\")");
     for (uint64_t parent : p.parents)
         if (parent >= p.adults.size())
             r.damaged("parent " + count(parent) + " is not among the " + count(p.adults.size()) + " adults");
@@ -249,97 +286,190 @@ void check_against_settings(const Reader& r, uint64_t completed, const Evolution
         r.damaged("the run-wide statistics do not follow from the generation records");
 }
 
-}  // namespace
 
-std::string save_checkpoint(const std::string& path, const Evolution& evolution, const RunClock& clock)
-{
-    const Settings& settings = *Settings::inst();
-    const Population& p = evolution.population();
+// Reads a file line by line, each at most MAX_LINE_BYTES, hashing every byte.
+class LineReader {
+public:
+    LineReader(std::istream& in, const Reader& r, std::string what) : _in(in), _r(r), _what(std::move(what)) {}
 
-    QJsonObject population;
-    population["generation"] = double(evolution.history().size());
-    population["evaluations"] = double(p.evaluations());
-    population["current"] = stats_json(p.current());
-    QJsonArray parents;
-    for (uint64_t i : p.parents())
-        parents.append(double(i));
-    population["parents"] = parents;
-    population["adults"] = individuals_json(p.adults());
-    population["children"] = individuals_json(p.children());
+    // The next line without its newline; false at the end of the file. A
+    // last line without a newline is read too (`terminated` says so).
+    bool next(std::string& line)
+    {
+        line.clear();
+        _before = _hash;
+        for (;;) {
+            if (_at == _filled && !refill()) {
+                _terminated = false;
+                if (line.empty())
+                    return false;
+                ++_lines;
+                return true;
+            }
+            const char* start = _buffer + _at;
+            const char* newline = static_cast<const char*>(std::memchr(start, '\n', _filled - _at));
+            const size_t n = newline ? size_t(newline - start) : _filled - _at;
+            if (line.size() + n > MAX_LINE_BYTES)
+                _r.damaged(_what + " line " + std::to_string(_lines + 1) + " is longer than " +
+                           std::to_string(MAX_LINE_BYTES) + " bytes");
+            line.append(start, n);
+            _hash.add(start, newline ? n + 1 : n);
+            _at += newline ? n + 1 : n;
+            if (newline) {
+                _terminated = true;
+                ++_lines;
+                return true;
+            }
+        }
+    }
+    // Every byte read so far, and the bytes before the last line read.
+    const Fnv1a& hash() const { return _hash; }
+    const Fnv1a& hash_before_line() const { return _before; }
+    bool terminated() const { return _terminated; }
+    uint64_t lines() const { return _lines; }
 
-    QJsonArray history;
-    for (size_t i = 0; i < evolution.history().size(); ++i) {
-        const GenerationRecord& r = evolution.history()[i];
-        history.append(QJsonArray{double(r.generation), bits(r.stats.max), bits(r.stats.min),
-                                  bits(r.stats.average), bits(r.sigma), double(r.evaluations),
-                                  i < clock.elapsed.size() ? clock.elapsed[i] : 0.0});
+private:
+    bool refill()
+    {
+        _in.read(_buffer, sizeof _buffer);
+        _filled = size_t(_in.gcount());
+        _at = 0;
+        return _filled > 0;
     }
 
-    std::ostringstream generator;
-    generator << settings._randomness_source;
+    std::istream& _in;
+    const Reader& _r;
+    std::string _what;
+    char _buffer[1 << 16];
+    size_t _at = 0, _filled = 0;
+    Fnv1a _hash, _before;
+    bool _terminated = true;
+    uint64_t _lines = 0;
+};
 
-    QJsonObject content;
-    content["program"] = PROGRAM_NAME;
-    content["kind"] = task::KIND;
-    content["version"] = PROJECT_VERSION;
-    content["format"] = CHECKPOINT_FORMAT;
-    content["settings"] = settings_json();
-    content["generator"] = QString::fromStdString(generator.str());
-    content["completed_generations"] = double(settings._current_gen);
-    content["population"] = population;
-    content["statistics"] = QJsonObject{
-        {"best", stats_json(evolution.global_best())},
-        {"worst", stats_json(evolution.global_worst())},
-        {"sum", stats_json(evolution.global_sum())},
-    };
-    content["history"] = history;
-    content["checksum"] = checksum(content);
-    return write_whole_file(path, QJsonDocument(content).toJson(QJsonDocument::Compact).toStdString() + "\n");
+// Hashes what goes to the file.
+class HashingSink {
+public:
+    explicit HashingSink(FileSink& sink) : _sink(sink) {}
+    void write(const std::string& piece)
+    {
+        _hash.add(piece);
+        _sink.write(piece);
+    }
+    const Fnv1a& hash() const { return _hash; }
+
+private:
+    FileSink& _sink;
+    Fnv1a _hash;
+};
+
+void write_individuals(HashingSink& out, const std::vector<std::unique_ptr<Individual>>& list)
+{
+    for (const auto& individual : list) {
+        QJsonObject o;
+        o["fitness"] = bits(individual->stored_fitness());
+        o["network"] = individual->write_network();
+        out.write(compact(o) + "\n");
+    }
 }
 
-Resumed load_checkpoint(const std::string& path)
+// What the first line of a file that is not line by line a checkpoint says
+// about it: another program's or an earlier format's checkpoint, a controller,
+// a damaged checkpoint, or something else.
+[[noreturn]] void refuse_foreign(const Reader& r, const std::string& path, std::istream& in,
+                                 const QJsonParseError& header_error)
 {
-    std::string bytes;
-    try {
-        bytes = read_input_file(path, MAX_CHECKPOINT_BYTES, "a checkpoint");
-    } catch (const InputFileError& e) {
-        throw CheckpointError(e.what());
-    }
-    return checkpoint_from_text(path, bytes);
-}
-
-Resumed checkpoint_from_text(const std::string& path, const std::string& bytes)
-{
-    const Reader r(path);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        if (looks_like_checkpoint(bytes))
-            r.damaged("not complete JSON (" + error.errorString().toStdString() + " at byte " +
-                      std::to_string(error.offset) + ")");
-        throw CheckpointError(path + ": not a checkpoint (no JSON object)");
-    }
-    QJsonObject content = document.object();
-
-    // Whose checkpoint it is comes first: a foreign file is not "damaged".
+    in.clear();
+    in.seekg(0);
+    std::string bytes(MAX_FOREIGN_BYTES, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes));
+    const QJsonObject content = document.object();
     if (!content.contains("checksum") && !content.contains("population") && content.contains("network"))
         throw CheckpointError(path + ": not a checkpoint but a controller file (--replay reads those)");
-    if (!content.value("program").isString() || !content.value("kind").isString() || !content.contains("checksum"))
+    if (looks_like_checkpoint(bytes) && !document.isObject())
+        r.damaged("not complete JSON (" + header_error.errorString().toStdString() + " at byte " +
+                  std::to_string(header_error.offset) + ")");
+    if (!document.isObject())
+        throw CheckpointError(path + ": not a checkpoint (no JSON object)");
+    throw CheckpointError(path + ": not a checkpoint (no \"program\")");
+}
+
+// Reads the first `records` lines of the history file: the run's
+// generation records and the seconds at the end of each. Lines after them
+// are records of a checkpoint that was never completed.
+void read_history(const Reader& r, const std::string& name, std::istream& in, uint64_t records,
+                  const std::string& hash, Resumed& resumed)
+{
+    LineReader lines(in, r, "its history file " + name);
+    std::string line;
+    Fnv1a kept;
+    while (resumed.state.history.size() < records) {
+        if (!lines.next(line) || !lines.terminated())
+            r.damaged("its history file " + name + " holds " + std::to_string(resumed.state.history.size()) +
+                      " of its " + std::to_string(records) + " generation records");
+        kept = lines.hash();
+        const std::string at = "its history file " + name + " line " + std::to_string(lines.lines());
+        const QJsonArray e = r.array(r.line_json(line, at), at);
+        if (e.size() != 7)
+            r.damaged(at + " does not hold seven values");
+        GenerationRecord record;
+        record.generation = r.whole(e[0], at + " generation");
+        record.stats = {r.from_bits(e[1], at + " max"), r.from_bits(e[2], at + " min"),
+                        r.from_bits(e[3], at + " average")};
+        record.sigma = r.from_bits(e[4], at + " sigma");
+        record.evaluations = r.whole(e[5], at + " evaluations");
+        resumed.state.history.push_back(record);
+        resumed.clock.elapsed.push_back(r.real(e[6], at + " elapsed"));
+    }
+    if (kept.text() != hash)
+        r.damaged("its history file " + name + " is not the one it was written with");
+}
+
+Resumed read_checkpoint(const std::string& path, std::istream& in, const std::string& history_name,
+                        std::istream* history)
+{
+    const Reader r(path);
+    LineReader lines(in, r, "its");
+    std::string line;
+    lines.next(line);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        refuse_foreign(r, path, in, error);
+    const QJsonObject header = document.object();
+
+    // Whose checkpoint it is comes first: a foreign file is not "damaged".
+    if (!header.contains("checksum") && !header.contains("population") && header.contains("network"))
+        throw CheckpointError(path + ": not a checkpoint but a controller file (--replay reads those)");
+    if (!header.value("program").isString() || !header.value("kind").isString())
         throw CheckpointError(path + ": not a checkpoint (no \"program\")");
-    const QJsonValue kept_sum = content.take("checksum");
-    if (!kept_sum.isString() || kept_sum.toString() != checksum(content))
-        r.damaged("its checksum does not match its content");
-    const std::string program = content.value("program").toString().toStdString();
-    const std::string version = content.value("version").toString().toStdString();
+    const std::string program = header.value("program").toString().toStdString();
+    const std::string version = header.value("version").toString().toStdString();
     if (program != PROGRAM_NAME || version != PROJECT_VERSION)
         throw CheckpointError(path + ": a checkpoint of " + program + " " + version + ", not of " + PROGRAM_NAME +
                               " " + PROJECT_VERSION);
-    if (content.value("format").toInt(-1) != CHECKPOINT_FORMAT)
+    if (header.value("format").toInt(-1) != CHECKPOINT_FORMAT)
         throw CheckpointError(path + ": checkpoint format " +
-                              QString::number(content.value("format").toDouble()).toStdString() +
+                              QString::number(header.value("format").toDouble()).toStdString() +
                               " is not supported (this program reads format " + std::to_string(CHECKPOINT_FORMAT) + ")");
 
-    const QJsonObject kept_settings = r.object(r.field(content, "settings", "the file"), "\"settings\"");
+    // The checksum of everything before the last line, which holds it.
+    Fnv1a content;
+    std::string last = line;
+    bool terminated = lines.terminated();
+    while (lines.next(line)) {
+        content = lines.hash_before_line();
+        last.swap(line);
+        terminated = lines.terminated();
+    }
+    if (lines.lines() < 2 || !terminated || last.compare(0, 13, "{\"checksum\":\"") != 0)
+        r.damaged("it ends before its checksum (cut short?)");
+    if (last + "\n" != checksum_line(content))
+        r.damaged("its checksum does not match its content");
+
+    const QJsonObject kept_settings = r.object(r.field(header, "settings", "the file"), "\"settings\"");
     Settings::inst()->visit_keys([&](const char* key, const std::string& json) {
         const QString kept = kept_settings.value(key).toString();
         if (!stop_rule_key(key) && kept.toStdString() != json)
@@ -350,38 +480,60 @@ Resumed checkpoint_from_text(const std::string& path, const std::string& bytes)
 
     Resumed resumed;
     EvolutionState& state = resumed.state;
-    const QJsonObject population = r.object(r.field(content, "population", "the file"), "\"population\"");
+    const QJsonObject population = r.object(r.field(header, "population", "the file"), "\"population\"");
     state.population.generation = r.whole(r.field(population, "generation", "population"), "population generation");
     state.population.evaluations =
         r.whole(r.field(population, "evaluations", "population"), "population evaluations");
     state.population.current = r.stats(r.field(population, "current", "population"), "population current");
-    for (const QJsonValue& v : r.array(r.field(population, "parents", "population"), "parents"))
-        state.population.parents.push_back(r.whole(v, "a parent"));
-    state.population.adults = r.individuals(r.field(population, "adults", "population"), "adult");
-    state.population.children = r.individuals(r.field(population, "children", "population"), "child");
-
-    const QJsonObject statistics = r.object(r.field(content, "statistics", "the file"), "\"statistics\"");
+    const uint64_t adults = r.whole(r.field(population, "adults", "population"), "population adults");
+    const uint64_t children = r.whole(r.field(population, "children", "population"), "population children");
+    const uint64_t parents = r.whole(r.field(population, "parents", "population"), "population parents");
+    check_counts(r, adults, children, parents);
+    const QJsonObject statistics = r.object(r.field(header, "statistics", "the file"), "\"statistics\"");
     state.best = r.stats(r.field(statistics, "best", "statistics"), "statistics best");
     state.worst = r.stats(r.field(statistics, "worst", "statistics"), "statistics worst");
     state.sum = r.stats(r.field(statistics, "sum", "statistics"), "statistics sum");
+    const uint64_t completed = r.whole(r.field(header, "completed_generations", "the file"), "completed generations");
+    const QJsonObject kept_history = r.object(r.field(header, "history", "the file"), "\"history\"");
+    const uint64_t records = r.whole(r.field(kept_history, "records", "history"), "history records");
+    const std::string history_hash = r.text(r.field(kept_history, "hash", "history"), "history hash");
+    if (records != completed)
+        r.damaged("it counts " + std::to_string(completed) + " completed generations and " +
+                  std::to_string(records) + " generation records");
 
-    for (const QJsonValue& v : r.array(r.field(content, "history", "the file"), "\"history\"")) {
-        const QJsonArray e = r.array(v, "a history entry");
-        if (e.size() != 7)
-            r.damaged("a history entry does not hold seven values");
-        GenerationRecord record;
-        record.generation = r.whole(e[0], "a generation");
-        record.stats = {r.from_bits(e[1], "max"), r.from_bits(e[2], "min"), r.from_bits(e[3], "average")};
-        record.sigma = r.from_bits(e[4], "sigma");
-        record.evaluations = r.whole(e[5], "evaluations");
-        state.history.push_back(record);
-        resumed.clock.elapsed.push_back(r.real(e[6], "elapsed"));
+    // The population, line by line after the header; the checksum line
+    // follows the last child.
+    in.clear();
+    in.seekg(0);
+    LineReader body(in, r, "its");
+    body.next(line);
+    while (state.population.parents.size() < parents) {
+        const std::string at = "line " + std::to_string(body.lines() + 1);
+        if (!body.next(line))
+            r.damaged("it ends after " + std::to_string(state.population.parents.size()) + " parents");
+        const QJsonArray list = r.array(r.line_json(line, at), at);
+        if (list.isEmpty() || uint64_t(list.size()) > parents - state.population.parents.size())
+            r.damaged(at + " does not hold the parents that are left");
+        for (const QJsonValue& v : list)
+            state.population.parents.push_back(r.whole(v, "a parent"));
     }
+    for (const auto& [list, count, what] : {std::tuple{&state.population.adults, adults, "adult "},
+                                            std::tuple{&state.population.children, children, "child "}})
+        while (list->size() < count) {
+            const std::string at = what + std::to_string(list->size());
+            if (!body.next(line) || body.lines() == lines.lines())
+                r.damaged("it ends before " + at);
+            list->push_back(r.individual(line, at));
+        }
+    if (body.next(line) && body.lines() != lines.lines())
+        r.damaged("it holds more lines than its population");
 
-    const uint64_t completed = r.whole(r.field(content, "completed_generations", "the file"), "completed generations");
+    if (!history)
+        r.damaged("its history file " + history_name + " cannot be read");
+    read_history(r, history_name, *history, records, history_hash, resumed);
     check_against_settings(r, completed, state, resumed.clock);
 
-    std::istringstream generator(r.text(r.field(content, "generator", "the file"), "\"generator\""));
+    std::istringstream generator(r.text(r.field(header, "generator", "the file"), "\"generator\""));
     draws::Generator restored;
     if (!(generator >> restored))
         r.damaged("the generator's state cannot be read");
@@ -389,4 +541,154 @@ Resumed checkpoint_from_text(const std::string& path, const std::string& bytes)
     settings._randomness_source = restored;
     settings._current_gen = completed;
     return resumed;
+}
+
+}  // namespace
+
+std::string history_path(const std::string& checkpoint)
+{
+    const std::string resolved = resolved_path(checkpoint);
+    struct stat target {};
+    if (stat(resolved.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+        return "";
+    return resolved + HISTORY_SUFFIX;
+}
+
+// Brings the history file up to the run's records: the first write of a run
+// writes it whole, later ones append the records that are new.
+std::string CheckpointWriter::sync_history(const std::vector<GenerationRecord>& history, const RunClock& clock)
+{
+    const auto elapsed = [&](size_t i) { return i < clock.elapsed.size() ? clock.elapsed[i] : 0.0; };
+    // A checkpoint that is not a regular file (/dev/null) gets no history
+    // file beside it; its records are still hashed.
+    const std::string path = history_path(_path);
+    const bool beside = !path.empty();
+    if (!_history_known || path != _history_path || _history_records > history.size()) {
+        Fnv1a hash;
+        const auto lines = [&](FileSink* sink) {
+            for (size_t i = 0; i < history.size(); ++i) {
+                const std::string text = history_line(history[i], elapsed(i));
+                hash.add(text);
+                if (sink)
+                    sink->write(text);
+            }
+        };
+        _history_known = false;
+        if (beside) {
+            const std::string why = write_whole_file(path, [&](FileSink& sink) { lines(&sink); });
+            if (!why.empty())
+                return "its history file " + path + ": " + why;
+        } else {
+            lines(nullptr);
+        }
+        _history_known = true;
+        _history_path = path;
+        _history_records = history.size();
+        _history_hash = hash.value;
+        return "";
+    }
+    std::string text;
+    for (size_t i = _history_records; i < history.size(); ++i)
+        text += history_line(history[i], elapsed(i));
+    if (beside) {
+        const std::string why = append_to_file(path, text);
+        if (!why.empty()) {
+            _history_known = false;  // written whole next time
+            return "its history file " + path + ": " + why;
+        }
+    }
+    Fnv1a hash;
+    hash.value = _history_hash;
+    hash.add(text);
+    _history_hash = hash.value;
+    _history_records = history.size();
+    return "";
+}
+
+std::string CheckpointWriter::save(const Evolution& evolution, const RunClock& clock)
+{
+    // The records go first: a checkpoint never names records its history
+    // file does not hold, while an earlier checkpoint reads only the
+    // records it counts.
+    const std::string history_failed = sync_history(evolution.history(), clock);
+    if (!history_failed.empty())
+        return history_failed;
+
+    const Settings& settings = *Settings::inst();
+    const Population& p = evolution.population();
+    std::ostringstream generator;
+    generator << settings._randomness_source;
+    Fnv1a history_hash;
+    history_hash.value = _history_hash;
+
+    QJsonObject header;
+    header["program"] = PROGRAM_NAME;
+    header["kind"] = task::KIND;
+    header["version"] = PROJECT_VERSION;
+    header["format"] = CHECKPOINT_FORMAT;
+    header["settings"] = settings_json();
+    header["generator"] = QString::fromStdString(generator.str());
+    header["completed_generations"] = double(settings._current_gen);
+    header["population"] = QJsonObject{
+        {"generation", double(evolution.history().size())},
+        {"evaluations", double(p.evaluations())},
+        {"current", stats_json(p.current())},
+        {"parents", double(p.parents().size())},
+        {"adults", double(p.adults().size())},
+        {"children", double(p.children().size())},
+    };
+    header["statistics"] = QJsonObject{
+        {"best", stats_json(evolution.global_best())},
+        {"worst", stats_json(evolution.global_worst())},
+        {"sum", stats_json(evolution.global_sum())},
+    };
+    header["history"] = QJsonObject{{"records", double(_history_records)},
+                                    {"hash", QString::fromStdString(history_hash.text())}};
+
+    return write_whole_file(_path, [&](FileSink& sink) {
+        HashingSink out(sink);
+        out.write(compact(header) + "\n");
+        const std::vector<uint64_t>& parents = p.parents();
+        for (size_t i = 0; i < parents.size(); i += PARENTS_PER_LINE) {
+            QJsonArray line;
+            for (size_t j = i; j < std::min(parents.size(), i + PARENTS_PER_LINE); ++j)
+                line.append(double(parents[j]));
+            out.write(compact(line) + "\n");
+        }
+        write_individuals(out, p.adults());
+        write_individuals(out, p.children());
+        sink.write(checksum_line(out.hash()));
+    });
+}
+
+Resumed load_checkpoint(const std::string& path)
+{
+    try {
+        check_input_file(path);
+    } catch (const InputFileError& e) {
+        throw CheckpointError(e.what());
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CheckpointError(path + ": cannot open file (" + std::strerror(errno) + ")");
+    const std::string history = history_path(path);
+    std::ifstream kept(history, std::ios::binary);
+    if (!kept) {
+        const std::string why = std::strerror(errno);
+        // Whose checkpoint it is still comes first.
+        try {
+            read_checkpoint(path, in, history, nullptr);
+        } catch (const CheckpointError& e) {
+            if (std::string(e.what()).find(": damaged checkpoint: its history file ") == std::string::npos)
+                throw;
+        }
+        throw CheckpointError(path + ": its history file " + history + " cannot be read (" + why + ")");
+    }
+    return read_checkpoint(path, in, history, &kept);
+}
+
+Resumed checkpoint_from_text(const std::string& path, const std::string& bytes, const std::string& history)
+{
+    std::istringstream in(bytes), kept(history);
+    return read_checkpoint(path, in, path + HISTORY_SUFFIX, &kept);
 }

@@ -95,8 +95,10 @@ void check_outputs(const Options& options)
         if (!problem.empty())
             throw Exit{fail("cannot write log file " + options.log_path + ": " + problem, 2)};
     }
+    const std::string history = options.checkpoint.empty() ? "" : history_path(options.checkpoint);
     for (const auto& [what, path] : {std::pair{"plot file", &options.plot}, std::pair{"statistics file", &options.stats},
-                                     std::pair{"checkpoint", &options.checkpoint}})
+                                     std::pair{"checkpoint", &options.checkpoint},
+                                     std::pair{"checkpoint history file", &history}})
         if (!path->empty()) {
             const std::string problem = output_path_problem(*path);
             if (!problem.empty())
@@ -119,7 +121,8 @@ void lock_outputs(const Options& options, OutputLocks& locks)
     } catch (const OutputLockError& e) {
         throw Exit{fail(e.what(), 2)};
     }
-    for (const std::string* path : {&options.checkpoint, &options.save_best, &options.plot})
+    const std::string history = options.checkpoint.empty() ? "" : history_path(options.checkpoint);
+    for (const std::string* path : {&options.checkpoint, &history, &options.save_best, &options.plot})
         if (!path->empty())
             remove_stale_temporaries(*path);
 }
@@ -246,6 +249,7 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
             stats_output.check(options.stats, stats->error());
         }
         RunOutput checkpoint_output("checkpoint");
+        CheckpointWriter checkpoint(options.checkpoint);
         double last_checkpoint = earlier;
         {
             Progress progress(!options.quiet && isatty(STDERR_FILENO),
@@ -271,15 +275,14 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
                 }
                 const bool go_on = !interrupt.requested() && !closed;
                 const bool last = !go_on || evolution->stop_rule_met();
-                // A checkpoint rewrites the run's history: by default it is
+                // A checkpoint rewrites the population: by default it is
                 // written at most once a minute, so that it costs little
                 // beside the generations.
                 const bool due = options.checkpoint_every != 0
                                      ? record.generation % options.checkpoint_every == 0
                                      : elapsed - last_checkpoint >= options.checkpoint_seconds;
                 if (!options.checkpoint.empty() && (last || due)) {
-                    checkpoint_output.check(options.checkpoint,
-                                            save_checkpoint(options.checkpoint, *evolution, clock));
+                    checkpoint_output.check(options.checkpoint, checkpoint.save(*evolution, clock));
                     last_checkpoint = elapsed;
                 }
                 if (!last)

@@ -32,11 +32,13 @@ struct Descriptor {
         if (fd >= 0)
             close(fd);
     }
+    Descriptor(int f) : fd(f) {}
+    Descriptor(Descriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    Descriptor(const Descriptor&) = delete;
 };
 
-}  // namespace
-
-std::string read_input_file(const std::string& path, uint64_t max_bytes, const char* what)
+// Opens a regular file for reading; its size goes to `size`.
+Descriptor open_regular(const std::string& path, uint64_t& size)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
     // right after, by its type.
@@ -48,8 +50,24 @@ std::string read_input_file(const std::string& path, uint64_t max_bytes, const c
         throw InputFileError(path + ": cannot open file (" + std::strerror(errno) + ")");
     if (!S_ISREG(info.st_mode))
         throw InputFileError(path + ": cannot open file (" + kind_of(info.st_mode) + ", not a regular file)");
-    if (uint64_t(info.st_size) > max_bytes)
-        throw InputFileError(path + ": the file has " + std::to_string(info.st_size) + " bytes, more than the " +
+    size = uint64_t(info.st_size);
+    return file;
+}
+
+}  // namespace
+
+void check_input_file(const std::string& path)
+{
+    uint64_t size = 0;
+    open_regular(path, size);
+}
+
+std::string read_input_file(const std::string& path, uint64_t max_bytes, const char* what)
+{
+    uint64_t size = 0;
+    const Descriptor file = open_regular(path, size);
+    if (size > max_bytes)
+        throw InputFileError(path + ": the file has " + std::to_string(size) + " bytes, more than the " +
                              std::to_string(max_bytes) + " that " + what + " may have");
 
     std::string content;

@@ -19,3 +19,7 @@ public:
 // the N bytes ..." and so on. `what` names the kind of file for the last
 // message ("a settings file").
 std::string read_input_file(const std::string& path, uint64_t max_bytes, const char* what);
+
+// Whether `path` can be opened as a regular file, for a file read piece by
+// piece; throws InputFileError as above.
+void check_input_file(const std::string& path);

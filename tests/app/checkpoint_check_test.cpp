@@ -10,6 +10,8 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 
 #include "child.h"
 #include "program_run.h"
@@ -18,28 +20,103 @@ namespace progress_test {
 namespace checked_checkpoint {
 namespace {
 
-// The checksum the programs keep: FNV-1a over the compact JSON of the
-// content without it.
-QString checksum_of(const QJsonObject& content)
+// FNV-1a, as the programs hash a checkpoint's content and its history.
+QString fnv1a(const std::string& bytes)
 {
     uint64_t hash = 1469598103934665603ull;
-    for (const char c : QJsonDocument(content).toJson(QJsonDocument::Compact)) {
+    for (const char c : bytes) {
         hash ^= uint8_t(c);
         hash *= 1099511628211ull;
     }
     return QString::number(hash, 16);
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+QJsonValue json_line(const std::string& line)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    return d.isObject() ? QJsonValue(d.object()) : QJsonValue(d.array());
+}
+
+std::string compact(const QJsonValue& v)
+{
+    const QJsonDocument d = v.isObject() ? QJsonDocument(v.toObject()) : QJsonDocument(v.toArray());
+    return d.toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+// A kept run: the checkpoint and its history file.
+struct Kept {
+    std::string checkpoint, history;
+};
+
+// The kept run as one object, easy to edit: the checkpoint's first line,
+// with the population's "parents", "adults" and "children" as arrays of the
+// lines that follow it, and "history" as the array of the history file's
+// records.
+QJsonObject unpack(const Kept& kept)
+{
+    const std::vector<std::string> lines = lines_of(kept.checkpoint);
+    QJsonObject content = json_line(lines.at(0)).toObject();
+    QJsonObject population = content["population"].toObject();
+    size_t next = 1;
+    QJsonArray parents;
+    while (parents.size() < population["parents"].toInt())
+        for (const QJsonValue& v : json_line(lines.at(next++)).toArray())
+            parents.append(v);
+    population["parents"] = parents;
+    for (const char* key : {"adults", "children"}) {
+        QJsonArray list;
+        for (int i = population[key].toInt(); i > 0; --i)
+            list.append(json_line(lines.at(next++)));
+        population[key] = list;
+    }
+    content["population"] = population;
+    QJsonArray history;
+    for (const std::string& line : lines_of(kept.history))
+        history.append(json_line(line));
+    content["history"] = history;
+    return content;
+}
+
+// The files of an unpacked run, with their hashes made to match.
+Kept pack(QJsonObject content)
+{
+    Kept kept;
+    for (const QJsonValue& record : content["history"].toArray())
+        kept.history += compact(record);
+    content["history"] = QJsonObject{{"records", content["history"].toArray().size()}, {"hash", fnv1a(kept.history)}};
+    QJsonObject population = content["population"].toObject();
+    const QJsonArray parents = population["parents"].toArray();
+    std::string body = parents.isEmpty() ? "" : compact(parents);
+    for (const char* key : {"adults", "children"}) {
+        const QJsonArray list = population[key].toArray();
+        for (const QJsonValue& v : list)
+            body += compact(v);
+        population[key] = list.size();
+    }
+    population["parents"] = parents.size();
+    content["population"] = population;
+    kept.checkpoint = compact(content) + body;
+    kept.checkpoint += "{\"checksum\":\"" + fnv1a(kept.checkpoint).toStdString() + "\"}\n";
+    return kept;
+}
+
 using Edit = std::function<void(QJsonObject& content)>;
 
-// The checkpoint text with `edit` applied and its checksum recomputed.
-std::string edited(const std::string& text, const Edit& edit)
+// The kept run with `edit` applied and its hashes made to match.
+Kept edited(const Kept& kept, const Edit& edit)
 {
-    QJsonObject content = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
-    content.remove("checksum");
+    QJsonObject content = unpack(kept);
     edit(content);
-    content["checksum"] = checksum_of(content);
-    return QJsonDocument(content).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    return pack(content);
 }
 
 // Changes the population object's `key` array.
@@ -84,9 +161,9 @@ protected:
             common.insert(common.end(), {"--set", set});
         std::vector<std::string> args = common;
         args.insert(args.end(), {"--log", dir / "kept.log", "--checkpoint", dir / "kept"});
-        Child kept(program.path, args, dir / "kept.out", dir / "kept.err");
-        ASSERT_EQ(kept.wait(), 0) << read_text(dir / "kept.err");
-        text = read_text(dir / "kept");
+        Child run(program.path, args, dir / "kept.out", dir / "kept.err");
+        ASSERT_EQ(run.wait(), 0) << read_text(dir / "kept.err");
+        kept = {read_text(dir / "kept"), read_text(dir / "kept.history")};
     }
 
     // Resumes every case's edited checkpoint: each is refused with its
@@ -96,7 +173,9 @@ protected:
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             const std::string file = dir / c.name;
-            std::ofstream(file) << edited(text, c.edit);
+            const Kept changed = edited(kept, c.edit);
+            std::ofstream(file) << changed.checkpoint;
+            std::ofstream(file + ".history") << changed.history;
             std::vector<std::string> args = common;
             args.insert(args.end(), {"--log", dir / "resumed.log", "--resume", file});
             Child child(program.path, args, dir / "resumed.out", dir / "resumed.err");
@@ -110,13 +189,15 @@ protected:
     cli::TempDir dir;
     Program program;
     std::vector<std::string> common;
-    std::string text;
+    Kept kept;
 };
 
 TEST_F(CheckedCheckpoint, EditedTrackerCheckpointsAreRefused)
 {
     keep(programs()[0]);
-    ASSERT_EQ(edited(text, [](QJsonObject&) {}), text) << "the test's checksum is not the program's";
+    const Kept same = edited(kept, [](QJsonObject&) {});
+    ASSERT_EQ(same.checkpoint, kept.checkpoint) << "the test does not write checkpoints as the program does";
+    ASSERT_EQ(same.history, kept.history);
     expect_refused({
         {"no_children", population_list("children", [](QJsonArray& c) { c = QJsonArray(); }),
          "0 children, the settings give 60 (\"evolution.adult_sel_strat_settings.children_count\")"},
@@ -216,14 +297,13 @@ TEST_F(CheckedCheckpoint, AgentNetworksOfAnotherShapeAreRefused)
 TEST_F(CheckedCheckpoint, CutAndForeignFilesAreNamed)
 {
     keep(programs()[0]);
-    std::ofstream(dir / "cut") << text.substr(0, text.size() / 2);
+    std::ofstream(dir / "cut") << kept.checkpoint.substr(0, kept.checkpoint.size() / 2);
+    std::ofstream(dir / "cut.history") << kept.history;
     std::vector<std::string> args = common;
     args.insert(args.end(), {"--log", dir / "resumed.log", "--resume", dir / "cut"});
     Child cut(program.path, args, dir / "cut.out", dir / "cut.err");
     EXPECT_EQ(cut.wait(), 2);
-    EXPECT_EQ(read_text(dir / "cut.err").rfind("tarvok: " + dir / "cut" + ": damaged checkpoint: not complete JSON (", 0),
-              0u)
-        << read_text(dir / "cut.err");
+    EXPECT_EQ(read_text(dir / "cut.err"), "tarvok: " + dir / "cut" + ": damaged checkpoint: it ends before its checksum (cut short?)\n");
 
     args = common;
     args.insert(args.end(), {"--log", dir / "best.log", "--save-best", dir / "best.json"});
@@ -235,6 +315,49 @@ TEST_F(CheckedCheckpoint, CutAndForeignFilesAreNamed)
     EXPECT_EQ(best.wait(), 2);
     EXPECT_EQ(read_text(dir / "resumed.err"),
               "tarvok: " + dir / "best.json" + ": not a checkpoint but a controller file (--replay reads those)\n");
+}
+
+// The records live in the history file beside the checkpoint: it must hold
+// those the checkpoint counts, as they were written; records after them
+// (from a checkpoint whose writing was cut off) are left alone.
+TEST_F(CheckedCheckpoint, TheHistoryFileMustBeTheOneItWasWrittenWith)
+{
+    keep(programs()[0]);
+    const std::vector<std::string> records = lines_of(kept.history);
+    ASSERT_EQ(records.size(), 3u);
+    std::string other = kept.history;
+    other[other.find(",\"") + 3] ^= 1;  // one hex digit of the first maximum
+    const struct {
+        std::string name;
+        std::optional<std::string> history;
+        std::string message;  // after "PATH: "
+    } cases[] = {
+        {"missing", std::nullopt, "its history file FILE.history cannot be read (No such file or directory)"},
+        {"short", records[0] + "\n" + records[1] + "\n",
+         "damaged checkpoint: its history file FILE.history holds 2 of its 3 generation records"},
+        {"other", other, "damaged checkpoint: its history file FILE.history is not the one it was written with"},
+        {"longer", kept.history + records[2] + "\n" + records[2].substr(0, 9), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir / c.name;
+        std::ofstream(file) << kept.checkpoint;
+        if (c.history)
+            std::ofstream(file + ".history") << *c.history;
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--log", dir / "resumed.log", "--resume", file, "--set", "evolution.stop.generations=4"});
+        Child child(program.path, args, dir / "resumed.out", dir / "resumed.err");
+        std::string message = c.message;
+        for (size_t at; (at = message.find("FILE")) != std::string::npos;)
+            message.replace(at, 4, file);
+        if (message.empty()) {
+            EXPECT_EQ(child.wait(), 0) << read_text(dir / "resumed.err");
+            EXPECT_EQ(lines_of(read_text(dir / "resumed.log")).size(), lines_of(read_text(dir / "kept.log")).size() + 1);
+        } else {
+            EXPECT_EQ(child.wait(), 2);
+            EXPECT_EQ(read_text(dir / "resumed.err"), program.command + ": " + file + ": " + message + "\n");
+        }
+    }
 }
 
 }  // namespace

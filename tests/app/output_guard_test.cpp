@@ -56,8 +56,15 @@ TEST_F(OutputGuard, NamesWithoutRoomForTheFilesBesideThemAreRefusedAtStart)
             << err;
         EXPECT_FALSE(std::filesystem::exists(dir / "run.log")) << "nothing is written before the refusal";
     }
-    // 240 bytes leave room.
-    const auto [status, err] = refused_run({"--log", dir / "run.log", "--checkpoint", dir / std::string(240, 'n')});
+    // The checkpoint's history file, NAME.history, needs room for a suffix
+    // too; 232 bytes leave room for both.
+    const std::string checkpoint = dir / std::string(240, 'n');
+    const auto [long_status, long_err] = refused_run({"--log", dir / "run.log", "--checkpoint", checkpoint});
+    EXPECT_EQ(long_status, 2);
+    EXPECT_EQ(long_err, "tarvok: cannot write checkpoint history file " + checkpoint +
+                            ".history: the name is 248 bytes long; with the 15 bytes of a temporary file's suffix "
+                            "it passes the file system's limit of 255 bytes\n");
+    const auto [status, err] = refused_run({"--log", dir / "run.log", "--checkpoint", dir / std::string(232, 'n')});
     EXPECT_EQ(status, 0) << err;
 }
 

@@ -253,7 +253,7 @@ TEST_F(BadCheckpoint, DamagedFilesAreRefused)
     // The start of each message.
     const std::pair<std::string, std::string> cases[] = {
         {"changed", ": damaged checkpoint: its checksum does not match its content\n"},
-        {"cut", ": damaged checkpoint: not complete JSON ("},
+        {"cut", ": damaged checkpoint: it ends before its checksum (cut short?)\n"},
         {"empty", ": not a checkpoint (no JSON object)\n"},
     };
     for (const auto& [name, message] : cases) {
