@@ -72,8 +72,10 @@ Timer Timer::read(const QJsonObject& o, const std::string& where)
         throw ControllerError(where + ": \"threshold\" is not a number");
     if (!(t.length >= 0.0f && t.length <= LENGTH_LIMIT))
         throw ControllerError(where + ": \"length\" must lie between 0 and 600");
-    if (!(state >= 0.0f && state <= std::floor(t.length) && state == std::floor(state)))
-        throw ControllerError(where + ": \"state\" must be a whole number of steps from 0 to the length");
+    // A child whose length was redrawn keeps its parent's steps left, which
+    // may pass its own length: any whole number a length can set is kept.
+    if (!(state >= 0.0f && state <= LENGTH_LIMIT && state == std::floor(state)))
+        throw ControllerError(where + ": \"state\" must be a whole number of steps from 0 to 600");
     t.remaining = static_cast<uint64_t>(state);
     return t;
 }

@@ -143,6 +143,21 @@ TEST_F(NetworkShapeTest, TheBuiltShapeIsWrittenAsBefore)
     EXPECT_TRUE(timed.write_network()[2].toObject().contains("timer"));
 }
 
+// A child whose length was redrawn shorter keeps its parent's steps left:
+// a checkpoint of it must read back as it was written.
+TEST_F(NetworkShapeTest, ATimerStatePastItsOwnLengthReadsBack)
+{
+    network().shape = NetworkShape{2, false, true};
+    QJsonArray layers = Individual().write_network();
+    QJsonObject shape = layers[2].toObject();
+    QJsonObject timer = shape["timer"].toObject();
+    timer["length"] = 2.5;
+    timer["state"] = 9.0;
+    shape["timer"] = timer;
+    layers[2] = shape;
+    EXPECT_EQ(Individual::read_network(layers)->write_network(), layers);
+}
+
 TEST_F(NetworkShapeTest, ShapeDescriptionsThatCannotBeBuiltAreRefused)
 {
     network().shape = NetworkShape{3, false, true};
@@ -161,7 +176,7 @@ TEST_F(NetworkShapeTest, ShapeDescriptionsThatCannotBeBuiltAreRefused)
         {with("hidden_neurons", 0.0), "\"hidden_neurons\" must be a whole number from 1 to 64"},
         {with("hidden_neurons", 2.5), "\"hidden_neurons\" must be a whole number from 1 to 64"},
         {with("recurrent", "yes"), "\"recurrent\" must be true or false"},
-        {with("timer", timer), "\"state\" must be a whole number of steps from 0 to the length"},
+        {with("timer", timer), "\"state\" must be a whole number of steps from 0 to 600"},
         {with("recurrent", true), "weights"},  // three hidden neurons read one more state each
     };
     for (const auto& [layers, message] : cases) {
