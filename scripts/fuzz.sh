@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings_tarvok settings_agent controller_tarvok controller_agent)
+[ ${#targets[@]} -gt 0 ] || targets=(settings_tarvok settings_agent controller_tarvok controller_agent checkpoint_tarvok checkpoint_agent)
 
 "$root/scripts/deps.sh" clang libclang-rt-14-dev
 build="$root/build-fuzz"
