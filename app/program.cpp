@@ -127,6 +127,18 @@ void lock_outputs(const Options& options, OutputLocks& locks)
             remove_stale_temporaries(*path);
 }
 
+// A refused value that came from --set is named by the override, not by
+// the file it replaced.
+std::string settings_error_text(const ConfigError& e, const Options& options)
+{
+    const std::string file = options.settings_path + ": ";
+    const std::string message = e.what();
+    for (auto it = options.overrides.rbegin(); it != options.overrides.rend(); ++it)
+        if (!e.key().empty() && it->first == e.key() && message.compare(0, file.size(), file) == 0)
+            return "--set " + it->first + "=" + it->second + ": " + message.substr(file.size());
+    return message;
+}
+
 // What a run of the loaded settings would stop on when it first uses its
 // strategies: the key and the run's own message; empty when nothing.
 std::string unknown_strategy(const std::string& settings_path)
@@ -407,7 +419,7 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         for (const std::string& warning : Settings::inst()->load(document))
             std::cerr << PROGRAM << ": " << warning << std::endl;
     } catch (const ConfigError& e) {
-        return fail(e.what(), 2);
+        return fail(settings_error_text(e, options), 2);
     }
     if (options.check) {
         // The strategy numbers a run checks when it first uses them, with the

@@ -54,7 +54,7 @@ std::string text(const T& value)
 void refuse_setting(const std::string& filename, const char* key, const std::string& value,
                     const std::string& why)
 {
-    throw ConfigError(filename + ": \"" + key + "\" is " + value + ": " + why);
+    throw ConfigError(filename + ": \"" + key + "\" is " + value + ": " + why, key);
 }
 
 std::vector<std::string> Settings::load(const std::string& filename)
@@ -91,7 +91,7 @@ std::vector<std::string> Settings::load(const SettingsDocument& document)
         }
         throw;
     }
-    check_runnable(filename);
+    check_runnable(SettingsReader(document.tree(), filename));
     _randomness_source.seed(static_cast<uint32_t>(_seed));
 
     std::vector<std::string> warnings;
@@ -175,19 +175,18 @@ std::vector<std::string> Settings::known_keys()
     return keys;
 }
 
-void Settings::check_runnable(const std::string& filename) const
+void Settings::check_runnable(const SettingsReader& r) const
 {
+    const std::string& filename = r.filename();
     if (_individual_count == 0)
         refuse_setting(filename, "population.size", "0", "a population needs at least one individual");
     if (_parent_count == 0)
         refuse_setting(filename, "population.parent_count", "0",
                "reproduction needs at least one parent");
     if (!(_mutation_probability >= 0.0f && _mutation_probability < 1.0f))
-        refuse_setting(filename, "evolution.mutation_probability", text(double(_mutation_probability)),
-               "must be at least 0 and below 1");
+        r.refuse("evolution.mutation_probability", "must be at least 0 and below 1");
     if (!(_crossover_probability >= 0.0f && _crossover_probability <= 1.0f))
-        refuse_setting(filename, "evolution.crossover_probability",
-               text(double(_crossover_probability)), "must lie between 0 and 1");
+        r.refuse("evolution.crossover_probability", "must lie between 0 and 1");
 
     const bool mixing =
         _adult_sel_strat == GENERATIONAL_MIXING || _adult_sel_strat == GENERATIONAL_MIXING_MOD;

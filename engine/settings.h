@@ -41,6 +41,13 @@ enum Parent_sel_strat : uint32_t {
 class ConfigError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    ConfigError(const std::string& what, std::string key) : std::runtime_error(what), _key(std::move(key)) {}
+    // The settings key whose value is refused; empty when the fault is not
+    // one key's.
+    const std::string& key() const { return _key; }
+
+private:
+    std::string _key;
 };
 
 // The refusal of a setting that cannot run: the file, the key, its value and
@@ -110,7 +117,7 @@ private:
     Settings& operator=(const Settings&) = delete;
 
     void read(const SettingsReader& reader);
-    void check_runnable(const std::string& filename) const;
+    void check_runnable(const SettingsReader& r) const;
     void check_work(const std::string& filename) const;
     void check_memory(const std::string& filename) const;
 

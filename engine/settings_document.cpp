@@ -56,7 +56,23 @@ SettingsDocument::SettingsDocument(const std::string& filename, const std::strin
 void SettingsDocument::apply(const std::vector<Override>& overrides)
 {
     for (const auto& [key, value] : overrides)
-        _tree.put(key, value);
+        _tree.put(key, as_in_file(key, value));
+}
+
+std::string SettingsDocument::as_in_file(const std::string& key, const std::string& value)
+{
+    // A JSON text ("5", "a\"b") stands for its characters, as in the file;
+    // a number, true or a bare word is kept as written.
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        return value;
+    try {
+        const boost::property_tree::ptree tree = parse_json_tree("--set " + key, "{\"v\": " + value + "}");
+        if (tree.size() == 1 && tree.front().second.empty())
+            return tree.front().second.data();
+        return value;
+    } catch (const JsonTextError&) {
+        return value;
+    }
 }
 
 std::vector<std::string> SettingsDocument::leaf_keys() const

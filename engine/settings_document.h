@@ -31,6 +31,8 @@ public:
 
     // Sets each key to its value, creating objects on the way as needed.
     void apply(const std::vector<Override>& overrides);
+    // An override's value as the file's reader gives the same text.
+    static std::string as_in_file(const std::string& key, const std::string& value);
 
     const boost::property_tree::ptree& tree() const { return _tree; }
     const std::string& filename() const { return _filename; }

@@ -45,7 +45,7 @@ T SettingsReader::convert(const char* key, const char* expected) const
     try {
         return pt::ptree(value).get_value<T>();
     } catch (const pt::ptree_bad_data&) {
-        throw ConfigError(_filename + ": \"" + key + "\" is \"" + value + "\": " + expected);
+        throw ConfigError(_filename + ": \"" + key + "\" is \"" + value + "\": " + expected, key);
     }
 }
 

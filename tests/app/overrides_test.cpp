@@ -33,16 +33,42 @@ TEST(Overrides, AddAKeyTheFileLacksAndTheLastOfTwoCounts)
     EXPECT_EQ(overridden.log, edited.log);
 }
 
-TEST(Overrides, BadValuesGetTheMessagesOfTheFile)
+// A refused override gets the file's message, named by the override, with
+// the value as written; the file's own value is refused as before.
+TEST(Overrides, BadValuesAreNamedByTheOverrideAsWritten)
 {
     TempDir dir;
     const RunResult in_file = run_headless(TARVOK, dir, tracker_settings({{"rep_per_gen", "-3"}}), "run");
-    const RunResult overridden = run_headless(TARVOK, dir, tracker_settings(), "run", {"--set", "rep_per_gen=-3"});
     EXPECT_EQ(in_file.outcome.exit_status, 2);
-    EXPECT_EQ(overridden.outcome.exit_status, 2);
-    EXPECT_EQ(overridden.outcome.err, in_file.outcome.err);
-    EXPECT_EQ(overridden.outcome.err, "tarvok: run.json: \"rep_per_gen\" is -3: expected a whole number, not below 0\n");
-    EXPECT_EQ(overridden.log, "");
+    EXPECT_EQ(in_file.outcome.err, "tarvok: run.json: \"rep_per_gen\" is -3: expected a whole number, not below 0\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"rep_per_gen=-3", "\"rep_per_gen\" is -3: expected a whole number, not below 0"},
+        {"population.size=-5", "\"population.size\" is -5: expected a whole number, not below 0"},
+        {"evolution.mutation_probability=0.99999999999",
+         "\"evolution.mutation_probability\" is 0.99999999999: must be at least 0 and below 1"},
+        {"seed=five", "\"seed\" is \"five\": expected a whole number"},
+    };
+    for (const auto& [argument, message] : cases) {
+        SCOPED_TRACE(argument);
+        const RunResult overridden = run_headless(TARVOK, dir, tracker_settings(), "run", {"--set", argument});
+        EXPECT_EQ(overridden.outcome.exit_status, 2);
+        EXPECT_EQ(overridden.outcome.err, "tarvok: --set " + argument + ": " + message + "\n");
+        EXPECT_EQ(overridden.log, "");
+    }
+}
+
+// A JSON text in --set stands for its characters, as it does in the file.
+TEST(Overrides, TextValuesAreReadAsInTheFile)
+{
+    TempDir dir;
+    const RunResult edited = run_headless(TARVOK, dir, tracker_settings({{"seed", "\"5\""}}), "edited");
+    const RunResult overridden = run_headless(TARVOK, dir, tracker_settings(), "overridden", {"--set", "seed=\"5\""});
+    ASSERT_EQ(edited.outcome.exit_status, 0) << edited.outcome.err;
+    EXPECT_EQ(overridden.outcome.exit_status, 0) << overridden.outcome.err;
+    EXPECT_EQ(overridden.log, edited.log);
+    const RunResult glued =
+        run_headless(TARVOK, dir, tracker_settings(), "glued", {"--set", "seed=\"5\", \"pull\": \"x\""});
+    EXPECT_EQ(glued.outcome.exit_status, 2) << "one value, not a piece of JSON";
 }
 
 TEST(Overrides, UnknownKeysAndMalformedOverridesAreRefused)

@@ -51,7 +51,7 @@ TEST(TaskKeys, BadValuesAreRefused)
     for (const auto& [argument, message] : cases) {
         const RunResult result = run_headless(TARVOK, dir, tracker_settings(), "run", {"--set", argument});
         EXPECT_EQ(result.outcome.exit_status, 2) << argument;
-        EXPECT_EQ(result.outcome.err, "tarvok: run.json: " + message + "\n");
+        EXPECT_EQ(result.outcome.err, "tarvok: --set " + argument + ": " + message + "\n");
         EXPECT_EQ(result.log, "");
     }
 }
