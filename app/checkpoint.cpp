@@ -210,57 +210,88 @@ bool same_bits(const Stats& a, const Stats& b)
 }
 
 // The counts every generation leaves, checked before the population is read.
-void check_counts(const Reader& r, uint64_t adults, uint64_t children, uint64_t parents)
+// `where` names an island other than the first ("island 2: ").
+void check_counts(const Reader& r, const std::string& where, uint64_t adults, uint64_t children, uint64_t parents)
 {
     const Settings& s = *Settings::inst();
     const auto count = [](uint64_t n) { return std::to_string(n); };
     if (adults != s._individual_count)
-        r.damaged(count(adults) + " adults, the settings give " + count(s._individual_count) + " (\"population.size\")");
+        r.damaged(where + count(adults) + " adults, the settings give " + count(s._individual_count) +
+                  " (\"population.size\")");
     if (children != s._children_count)
-        r.damaged(count(children) + " children, the settings give " + count(s._children_count) +
+        r.damaged(where + count(children) + " children, the settings give " + count(s._children_count) +
                   " (\"evolution.adult_sel_strat_settings.children_count\")");
     if (parents != s._parent_count)
-        r.damaged(count(parents) + " parents, the settings give " + count(s._parent_count) +
+        r.damaged(where + count(parents) + " parents, the settings give " + count(s._parent_count) +
                   " (\"population.parent_count\")");
+}
+
+void check_networks(const Reader& r, const std::string& where, const std::vector<std::unique_ptr<Individual>>& list,
+                    const char* what)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string why = list[i]->settings_mismatch();
+        if (!why.empty())
+            r.damaged(where + what + std::to_string(i) + ": " + why);
+    }
+}
+
+void check_population(const Reader& r, const std::string& where, const PopulationState& p, uint64_t completed,
+                      uint64_t evaluations)
+{
+    const auto count = [](uint64_t n) { return std::to_string(n); };
+    check_counts(r, where, p.adults.size(), p.children.size(), p.parents.size());
+    if (p.generation != completed)
+        r.damaged(where + "it counts " + count(completed) + " completed generations but holds a population at generation " +
+                  count(p.generation));
+    for (uint64_t parent : p.parents)
+        if (parent >= p.adults.size())
+            r.damaged(where + "parent " + count(parent) + " is not among the " + count(p.adults.size()) + " adults");
+    check_networks(r, where, p.adults, "adult ");
+    check_networks(r, where, p.children, "child ");
+    if (p.evaluations != evaluations)
+        r.damaged(where + "the population counts " + count(p.evaluations) + " evaluations, its generation records " +
+                  count(evaluations));
 }
 
 // A checksum only says that the file is as it was written; what it holds
 // must also be a state this program with these settings can have reached:
 // the counts every generation leaves, the generations in order, statistics
-// that follow from the history, and networks the settings build.
+// that follow from the history, networks the settings build, and the
+// restarts and islands the settings ask for.
 void check_against_settings(const Reader& r, uint64_t completed, const EvolutionState& state, const RunClock& clock)
 {
     const Settings& s = *Settings::inst();
-    const PopulationState& p = state.population;
     const auto count = [](uint64_t n) { return std::to_string(n); };
-    check_counts(r, p.adults.size(), p.children.size(), p.parents.size());
     // A checkpoint is written after a generation, never before the first.
     if (completed == 0)
         r.damaged("no generation has been completed");
-    if (state.history.size() != completed || p.generation != completed)
+    if (state.history.size() != completed)
         r.damaged("it counts " + count(completed) + " completed generations but holds " +
-                  count(state.history.size()) + " generation records and a population at generation " +
-                  count(p.generation));
-    for (uint64_t parent : p.parents)
-        if (parent >= p.adults.size())
-            r.damaged("parent " + count(parent) + " is not among the " + count(p.adults.size()) + " adults");
-    for (const auto& [list, what] : {std::pair{&p.adults, "adult "}, std::pair{&p.children, "child "}})
-        for (size_t i = 0; i < list->size(); ++i) {
-            const std::string why = (*list)[i]->settings_mismatch();
-            if (!why.empty())
-                r.damaged(what + count(i) + ": " + why);
-        }
+                  count(state.history.size()) + " generation records");
+    const uint64_t islands = state.islands.size() + 1;  // as many as the settings give, read so
 
-    // Every generation tests the adults, and from the second on the children.
+    // Every generation tests the adults, and but for the first of a restart
+    // the children, on every island; a restart begins once the one before
+    // met the stop rule.
     using wide = unsigned __int128;
     Stats best{-INFINITY, -INFINITY, -INFINITY}, worst{INFINITY, INFINITY, INFINITY}, sum{0.0f, 0.0f, 0.0f};
     double earlier = 0.0;
+    wide per_population = 0;
+    uint64_t restarts = 0, start = 0;
     for (size_t i = 0; i < state.history.size(); ++i) {
         const GenerationRecord& record = state.history[i];
         const std::string at = "generation record " + count(i + 1);
         if (record.generation != i + 1)
             r.damaged(at + " is numbered " + count(record.generation));
-        const wide evaluations = wide(s._individual_count) + wide(i) * (wide(s._individual_count) + s._children_count);
+        const bool finished = s._stop_by_gen ? i - start >= s._generations
+                                             : i > start && !(state.history[i - 1].stats.max < s._fitness);
+        if (finished && restarts + 1 < s._search.restarts) {
+            ++restarts;
+            start = i;
+        }
+        per_population += wide(s._individual_count) + (i == start ? 0 : wide(s._children_count));
+        const wide evaluations = per_population * islands;
         if (record.evaluations != evaluations)
             r.damaged(at + " counts " + count(record.evaluations) + " evaluations, the settings give " +
                       count(uint64_t(evaluations)));
@@ -277,15 +308,69 @@ void check_against_settings(const Reader& r, uint64_t completed, const Evolution
         fold(best.min, worst.min, sum.min, record.stats.min);
         fold(best.average, worst.average, sum.average, record.stats.average);
     }
-    if (p.evaluations != state.history.back().evaluations)
-        r.damaged("the population counts " + count(p.evaluations) + " evaluations, its last record " +
-                  count(state.history.back().evaluations));
-    if (!same_bits(p.current, state.history.back().stats))
+    if (state.restarts_done != restarts || state.restart_start != start || state.champions.size() != restarts)
+        r.damaged("it counts " + count(state.restarts_done) + " restarts begun after generation " +
+                  count(state.restart_start) + " with " + count(state.champions.size()) +
+                  " leaders kept, its generation records " + count(restarts) + " after generation " + count(start));
+    check_networks(r, "", state.champions, "leader of restart ");
+
+    check_population(r, "", state.population, completed, uint64_t(per_population));
+    for (size_t i = 0; i < state.islands.size(); ++i)
+        check_population(r, "island " + count(i + 2) + ": ", state.islands[i], completed, uint64_t(per_population));
+    // The last record's statistics: the population's own, or those of every
+    // island's adults together.
+    Stats last = state.population.current;
+    if (!state.islands.empty()) {
+        std::vector<const PopulationState*> all{&state.population};
+        for (const PopulationState& island : state.islands)
+            all.push_back(&island);
+        last = {-INFINITY, INFINITY, 0.0f};
+        for (const PopulationState* p : all) {
+            last.max = std::max(last.max, p->current.max);
+            last.min = std::min(last.min, p->current.min);
+            last.average += p->current.average;
+        }
+        last.average /= static_cast<float>(all.size());
+    }
+    if (!same_bits(last, state.history.back().stats))
         r.damaged("the population's statistics are not those of its last generation record");
     if (!same_bits(best, state.best) || !same_bits(worst, state.worst) || !same_bits(sum, state.sum))
         r.damaged("the run-wide statistics do not follow from the generation records");
 }
 
+// How many parents, adults and children a population's lines hold.
+struct PopulationCounts {
+    uint64_t parents, adults, children;
+};
+
+// A population's figures in the header; its counts checked against the
+// settings before its lines are read.
+PopulationCounts read_population_header(const Reader& r, const QJsonValue& v, const std::string& where,
+                                        PopulationState& p)
+{
+    const std::string name = where.empty() ? "population" : where.substr(0, where.size() - 2);
+    const QJsonObject o = r.object(v, name);
+    p.generation = r.whole(r.field(o, "generation", name), name + " generation");
+    p.evaluations = r.whole(r.field(o, "evaluations", name), name + " evaluations");
+    p.current = r.stats(r.field(o, "current", name), name + " current");
+    const PopulationCounts counts{r.whole(r.field(o, "parents", name), name + " parents"),
+                                  r.whole(r.field(o, "adults", name), name + " adults"),
+                                  r.whole(r.field(o, "children", name), name + " children")};
+    check_counts(r, where, counts.adults, counts.children, counts.parents);
+    return counts;
+}
+
+QJsonObject population_header(const Population& p)
+{
+    return QJsonObject{
+        {"generation", double(p.getCurrent_gen())},
+        {"evaluations", double(p.evaluations())},
+        {"current", stats_json(p.current())},
+        {"parents", double(p.parents().size())},
+        {"adults", double(p.adults().size())},
+        {"children", double(p.children().size())},
+    };
+}
 
 // Reads a file line by line, each at most MAX_LINE_BYTES, hashing every byte.
 class LineReader {
@@ -373,6 +458,20 @@ void write_individuals(HashingSink& out, const std::vector<std::unique_ptr<Indiv
     }
 }
 
+// A population's lines: its parents, adults and children.
+void write_population(HashingSink& out, const Population& p)
+{
+    const std::vector<uint64_t>& parents = p.parents();
+    for (size_t i = 0; i < parents.size(); i += PARENTS_PER_LINE) {
+        QJsonArray line;
+        for (size_t j = i; j < std::min(parents.size(), i + PARENTS_PER_LINE); ++j)
+            line.append(double(parents[j]));
+        out.write(compact(line) + "\n");
+    }
+    write_individuals(out, p.adults());
+    write_individuals(out, p.children());
+}
+
 // What the first line of a file that is not line by line a checkpoint says
 // about it: another program's or an earlier format's checkpoint, a controller,
 // a damaged checkpoint, or something else.
@@ -381,9 +480,10 @@ void write_individuals(HashingSink& out, const std::vector<std::unique_ptr<Indiv
 {
     in.clear();
     in.seekg(0);
-    std::string bytes(MAX_FOREIGN_BYTES, '\0');
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    bytes.resize(size_t(in.gcount()));
+    std::string bytes;
+    char buffer[1 << 16];
+    while (bytes.size() < MAX_FOREIGN_BYTES && in.read(buffer, sizeof buffer).gcount() > 0)
+        bytes.append(buffer, size_t(in.gcount()));
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes));
     const QJsonObject content = document.object();
     if (!content.contains("checksum") && !content.contains("population") && content.contains("network"))
@@ -472,7 +572,12 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
     const QJsonObject kept_settings = r.object(r.field(header, "settings", "the file"), "\"settings\"");
     Settings::inst()->visit_keys([&](const char* key, const std::string& json) {
         const QString kept = kept_settings.value(key).toString();
-        if (!stop_rule_key(key) && kept.toStdString() != json)
+        // More restarts may follow; with restarts the stop rule says where
+        // each one ended.
+        const bool may_differ = std::string(key) == "evolution.restarts" ||
+                                (stop_rule_key(key) && Settings::inst()->_search.restarts == 1 &&
+                                 kept_settings.value("evolution.restarts").toString() == "1");
+        if (!may_differ && kept.toStdString() != json)
             throw CheckpointError(path + ": made with other settings: \"" + key + "\" is " +
                                   (kept_settings.contains(key) ? kept.toStdString() : "absent") +
                                   " in the checkpoint and " + (json.empty() ? "absent" : json) + " now");
@@ -480,15 +585,35 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
 
     Resumed resumed;
     EvolutionState& state = resumed.state;
-    const QJsonObject population = r.object(r.field(header, "population", "the file"), "\"population\"");
-    state.population.generation = r.whole(r.field(population, "generation", "population"), "population generation");
-    state.population.evaluations =
-        r.whole(r.field(population, "evaluations", "population"), "population evaluations");
-    state.population.current = r.stats(r.field(population, "current", "population"), "population current");
-    const uint64_t adults = r.whole(r.field(population, "adults", "population"), "population adults");
-    const uint64_t children = r.whole(r.field(population, "children", "population"), "population children");
-    const uint64_t parents = r.whole(r.field(population, "parents", "population"), "population parents");
-    check_counts(r, adults, children, parents);
+    std::vector<PopulationState*> populations{&state.population};
+    std::vector<PopulationCounts> counts{
+        read_population_header(r, r.field(header, "population", "the file"), "", state.population)};
+    const QJsonArray islands = r.array(r.field(header, "islands", "the file"), "\"islands\"");
+    if (uint64_t(islands.size()) + 1 != Settings::inst()->_search.islands)
+        r.damaged(std::to_string(islands.size() + 1) + " islands, the settings give " +
+                  std::to_string(Settings::inst()->_search.islands) + " (\"evolution.islands.count\")");
+    state.islands.resize(size_t(islands.size()));
+    for (int i = 0; i < islands.size(); ++i) {
+        populations.push_back(&state.islands[size_t(i)]);
+        counts.push_back(read_population_header(r, islands[i], "island " + std::to_string(i + 2) + ": ",
+                                                state.islands[size_t(i)]));
+    }
+    const QJsonObject restarts = r.object(r.field(header, "restarts", "the file"), "\"restarts\"");
+    state.restarts_done = r.whole(r.field(restarts, "done", "restarts"), "restarts done");
+    state.restart_start = r.whole(r.field(restarts, "start", "restarts"), "restarts start");
+    const uint64_t leaders = r.whole(r.field(restarts, "leaders", "restarts"), "restarts leaders");
+    const uint64_t restarts_now = Settings::inst()->_search.restarts;
+    if (state.restarts_done >= restarts_now)
+        throw CheckpointError(path + ": made with other settings: \"evolution.restarts\" is " +
+                              kept_settings.value("evolution.restarts").toString().toStdString() +
+                              " in the checkpoint and " + std::to_string(restarts_now) + " now, and it has begun " +
+                              std::to_string(state.restarts_done + 1) + " runs");
+    if (leaders != state.restarts_done)
+        r.damaged("it keeps " + std::to_string(leaders) + " leaders of " + std::to_string(state.restarts_done) +
+                  " finished restarts");
+    for (PopulationState* p : populations)
+        p->generation_offset = state.restart_start;
+
     const QJsonObject statistics = r.object(r.field(header, "statistics", "the file"), "\"statistics\"");
     state.best = r.stats(r.field(statistics, "best", "statistics"), "statistics best");
     state.worst = r.stats(r.field(statistics, "worst", "statistics"), "statistics worst");
@@ -501,30 +626,39 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
         r.damaged("it counts " + std::to_string(completed) + " completed generations and " +
                   std::to_string(records) + " generation records");
 
-    // The population, line by line after the header; the checksum line
-    // follows the last child.
+    // The populations line by line after the header, then the leaders of
+    // the finished restarts; the checksum line follows.
     in.clear();
     in.seekg(0);
     LineReader body(in, r, "its");
+    const auto next_line = [&](const std::string& what) -> const std::string& {
+        if (!body.next(line) || body.lines() == lines.lines())
+            r.damaged("it ends before " + what);
+        return line;
+    };
     body.next(line);
-    while (state.population.parents.size() < parents) {
-        const std::string at = "line " + std::to_string(body.lines() + 1);
-        if (!body.next(line))
-            r.damaged("it ends after " + std::to_string(state.population.parents.size()) + " parents");
-        const QJsonArray list = r.array(r.line_json(line, at), at);
-        if (list.isEmpty() || uint64_t(list.size()) > parents - state.population.parents.size())
-            r.damaged(at + " does not hold the parents that are left");
-        for (const QJsonValue& v : list)
-            state.population.parents.push_back(r.whole(v, "a parent"));
-    }
-    for (const auto& [list, count, what] : {std::tuple{&state.population.adults, adults, "adult "},
-                                            std::tuple{&state.population.children, children, "child "}})
-        while (list->size() < count) {
-            const std::string at = what + std::to_string(list->size());
-            if (!body.next(line) || body.lines() == lines.lines())
-                r.damaged("it ends before " + at);
-            list->push_back(r.individual(line, at));
+    for (size_t i = 0; i < populations.size(); ++i) {
+        PopulationState& p = *populations[i];
+        const std::string where = i == 0 ? "" : "island " + std::to_string(i + 1) + ": ";
+        while (p.parents.size() < counts[i].parents) {
+            const std::string at = "line " + std::to_string(body.lines() + 1);
+            const QJsonArray list = r.array(r.line_json(next_line(where + "its parents"), at), at);
+            if (list.isEmpty() || uint64_t(list.size()) > counts[i].parents - p.parents.size())
+                r.damaged(at + " does not hold the parents that are left");
+            for (const QJsonValue& v : list)
+                p.parents.push_back(r.whole(v, "a parent"));
         }
+        for (const auto& [list, count, what] :
+             {std::tuple{&p.adults, counts[i].adults, "adult "}, std::tuple{&p.children, counts[i].children, "child "}})
+            while (list->size() < count) {
+                const std::string at = where + what + std::to_string(list->size());
+                list->push_back(r.individual(next_line(at), at));
+            }
+    }
+    while (state.champions.size() < leaders) {
+        const std::string at = "leader of restart " + std::to_string(state.champions.size() + 1);
+        state.champions.push_back(r.individual(next_line(at), at));
+    }
     if (body.next(line) && body.lines() != lines.lines())
         r.damaged("it holds more lines than its population");
 
@@ -629,14 +763,14 @@ std::string CheckpointWriter::save(const Evolution& evolution, const RunClock& c
     header["settings"] = settings_json();
     header["generator"] = QString::fromStdString(generator.str());
     header["completed_generations"] = double(settings._current_gen);
-    header["population"] = QJsonObject{
-        {"generation", double(evolution.history().size())},
-        {"evaluations", double(p.evaluations())},
-        {"current", stats_json(p.current())},
-        {"parents", double(p.parents().size())},
-        {"adults", double(p.adults().size())},
-        {"children", double(p.children().size())},
-    };
+    header["population"] = population_header(p);
+    QJsonArray islands;
+    for (const auto& island : evolution.islands())
+        islands.append(population_header(*island));
+    header["islands"] = islands;
+    header["restarts"] = QJsonObject{{"done", double(evolution.restarts_done())},
+                                     {"start", double(evolution.restart_start())},
+                                     {"leaders", double(evolution.champions().size())}};
     header["statistics"] = QJsonObject{
         {"best", stats_json(evolution.global_best())},
         {"worst", stats_json(evolution.global_worst())},
@@ -648,15 +782,10 @@ std::string CheckpointWriter::save(const Evolution& evolution, const RunClock& c
     return write_whole_file(_path, [&](FileSink& sink) {
         HashingSink out(sink);
         out.write(compact(header) + "\n");
-        const std::vector<uint64_t>& parents = p.parents();
-        for (size_t i = 0; i < parents.size(); i += PARENTS_PER_LINE) {
-            QJsonArray line;
-            for (size_t j = i; j < std::min(parents.size(), i + PARENTS_PER_LINE); ++j)
-                line.append(double(parents[j]));
-            out.write(compact(line) + "\n");
-        }
-        write_individuals(out, p.adults());
-        write_individuals(out, p.children());
+        write_population(out, p);
+        for (const auto& island : evolution.islands())
+            write_population(out, *island);
+        write_individuals(out, evolution.champions());
         sink.write(checksum_line(out.hash()));
     });
 }

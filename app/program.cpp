@@ -430,11 +430,6 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         std::cout << effective_settings_json() << std::flush;
         return 0;
     }
-    // A checkpoint keeps one population and no restarts.
-    if (!Settings::inst()->_search.plain() && !(options.checkpoint.empty() && options.resume.empty()))
-        return fail(std::string(options.checkpoint.empty() ? "--resume" : "--checkpoint") +
-                        " cannot keep a run with \"evolution.restarts\" or \"evolution.islands.count\" above 1",
-                    2);
 
     try {
         check_outputs(options);

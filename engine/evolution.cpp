@@ -24,8 +24,15 @@ Evolution::Evolution(EvolutionState state)
       _global_best(state.best),
       _global_worst(state.worst),
       _global_average(state.sum),
-      _history(std::move(state.history))
+      _history(std::move(state.history)),
+      _restart(state.restarts_done),
+      _restart_start(state.restart_start),
+      _champions(std::move(state.champions))
 {
+    for (PopulationState& island : state.islands)
+        _islands.push_back(std::make_unique<Population>(std::move(island)));
+    if (!_islands.empty() && !_history.empty())
+        _current = _history.back().stats;
 }
 
 void Evolution::run(const Observer& observer)

@@ -12,8 +12,12 @@
 // Everything a run is between two generations, to continue it exactly.
 struct EvolutionState {
     PopulationState population;
+    std::vector<PopulationState> islands;  // besides `population`
     Stats best{}, worst{}, sum{};  // run-wide statistics, the sum not yet divided
     std::vector<GenerationRecord> history;
+    uint64_t restarts_done = 0;  // restarts begun after the first run
+    uint64_t restart_start = 0;  // the generations before the current restart
+    std::vector<std::unique_ptr<Individual>> champions;  // the leaders of the finished restarts
 };
 
 class Evolution {
@@ -42,6 +46,10 @@ public:
 
     // The state between two generations, for keeping it.
     const Population& population() const { return _p; }
+    const std::vector<std::unique_ptr<Population>>& islands() const { return _islands; }
+    uint64_t restarts_done() const { return _restart; }
+    uint64_t restart_start() const { return _restart_start; }
+    const std::vector<std::unique_ptr<Individual>>& champions() const { return _champions; }
     const Stats& global_best() const { return _global_best; }
     const Stats& global_worst() const { return _global_worst; }
     const Stats& global_sum() const { return _global_average; }

@@ -23,6 +23,7 @@ Population::Population(PopulationState state)
       _parents(std::move(state.parents)),
       _current(state.current),
       _current_gen(state.generation),
+      _generation_offset(state.generation_offset),
       _evaluations(state.evaluations)
 {
 }

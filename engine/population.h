@@ -29,6 +29,7 @@ struct PopulationState {
     Stats current{};
     uint64_t generation = 0;
     uint64_t evaluations = 0;
+    uint64_t generation_offset = 0;  // generations before the current restart
 };
 
 class Population {

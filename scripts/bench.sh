@@ -90,36 +90,38 @@ for task in tracker agent; do
 done
 
 # The default --checkpoint (at most once a minute, and after the last
-# generation) against no checkpoint, on whole runs of the tracker.
-seconds() {  # ARGS...: the median wall time of three headless runs
-  local dir times=()
+# generation) against no checkpoint, on whole runs of the tracker; the two
+# alternate, so that a machine that slows down slows both alike.
+seconds() {  # DIR ARGS...: the wall seconds of one headless run in DIR
+  local dir=$1 start end
+  shift
+  start=$(date +%s.%N)
+  (cd "$dir" && "$build/tarvok" "$root/tarvok/settings.json" --headless --quiet --log run.log "$@" >/dev/null)
+  end=$(date +%s.%N)
+  rm -f "$dir"/*
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
+}
+median() { sort -n | sed -n 2p; }
+checkpoint_row() {  # LABEL ARGS...
+  local label=$1 dir plain=() kept=() a b
+  shift
   dir=$(mktemp -d)
   for _ in 1 2 3; do
-    local start end
-    start=$(date +%s.%N)
-    # One run of 500 generations: a checkpoint keeps no restarts.
-    (cd "$dir" && "$build/tarvok" "$root/tarvok/settings.json" --headless --quiet --log run.log \
-       --set evolution.restarts=1 "$@" >/dev/null)
-    end=$(date +%s.%N)
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
-    rm -f "$dir"/*
+    plain+=("$(seconds "$dir" "$@")")
+    kept+=("$(seconds "$dir" "$@" --checkpoint run.ckpt)")
   done
   rm -rf "$dir"
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 2p
-}
-checkpoint_row() {  # LABEL ARGS...
-  local label=$1 plain kept
-  shift
-  plain=$(seconds "$@")
-  kept=$(seconds "$@" --checkpoint run.ckpt)
-  awk -v label="$label" -v a="$plain" -v b="$kept" \
+  a=$(printf '%s\n' "${plain[@]}" | median)
+  b=$(printf '%s\n' "${kept[@]}" | median)
+  awk -v label="$label" -v a="$a" -v b="$b" \
     'BEGIN { printf "%-56s %7.2f s %7.2f s  %+.1f %%\n", label, a, b, (b - a) / a * 100 }'
 }
 echo
 echo "Whole runs with the default --checkpoint, median of 3"
 printf '%-56s %9s %9s  %s\n' "" "without" "with" "overhead"
-checkpoint_row "tracker, shipped settings, one restart (500 generations of 40 + 60)"
+checkpoint_row "tracker, shipped settings (3 restarts of 500 generations)"
 checkpoint_row "tracker, 10 + 10 for 4000 generations" --set population.size=10 --set population.parent_count=10 \
   --set evolution.adult_sel_strat_settings.children_count=10 \
-  --set evolution.adult_sel_strat_settings.adult_preserve_count=5 --set evolution.stop.generations=4000
+  --set evolution.adult_sel_strat_settings.adult_preserve_count=5 --set evolution.stop.generations=4000 \
+  --set evolution.restarts=1
 exit 0

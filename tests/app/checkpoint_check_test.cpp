@@ -221,6 +221,13 @@ TEST_F(CheckedCheckpoint, EditedTrackerCheckpointsAreRefused)
              content["history"] = history;
          },
          "generation record 3 is numbered 99999999999999"},
+        {"restart_begun",
+         [](QJsonObject& content) { content["restarts"] = QJsonObject{{"done", 0}, {"start", 2}, {"leaders", 0}}; },
+         "it counts 0 restarts begun after generation 2 with 0 leaders kept, its generation records 0 after "
+         "generation 0"},
+        {"second_island",
+         [](QJsonObject& content) { content["islands"] = QJsonArray{content["population"]}; },
+         "2 islands, the settings give 1 (\"evolution.islands.count\")"},
         {"parent_out_of_range", population_list("parents", [](QJsonArray& p) { p[0] = 40; }),
          "parent 40 is not among the 40 adults"},
         {"bias_out_of_range",

@@ -119,16 +119,47 @@ TEST(SearchKeys, BadValuesAreRefused)
         << migrants.outcome.err;
 }
 
-TEST(SearchKeys, ACheckpointCannotKeepRestartsOrIslands)
+// A run with restarts or islands kept and resumed on other thread counts
+// ends as the run never stopped. A finished run may go on with more
+// restarts; fewer than it has begun are refused.
+TEST(SearchKeys, RestartsAndIslandsResumeAsNeverStopped)
 {
     TempDir dir;
-    write_file(dir / "run.log", "kept");
-    const RunResult result = run_headless(TARVOK, dir, tracker_settings({{"evolution.islands.count", "2"}}), "run",
-                                          {"--checkpoint", dir / "run.ckpt"});
-    EXPECT_EQ(result.outcome.exit_status, 2);
-    EXPECT_NE(result.outcome.err.find("--checkpoint cannot keep a run with"), std::string::npos)
-        << result.outcome.err;
-    EXPECT_EQ(read_file(dir / "run.log"), "kept");
+    const struct {
+        std::string name;
+        std::vector<Change> settings;
+        std::string kept;  // the --set of the kept run
+    } cases[] = {
+        {"restarts", {{"evolution.restarts", "3"}, {"evolution.stop.generations", "2"}}, "evolution.restarts=2"},
+        {"islands", {{"evolution.islands.count", "3"}, {"evolution.islands.migration_interval", "2"}},
+         "evolution.stop.generations=2"},
+        {"both",
+         {{"evolution.islands.count", "2"}, {"evolution.restarts", "2"}, {"evolution.stop.generations", "2"}},
+         "evolution.restarts=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string settings = tracker_settings(c.settings);
+        const std::string checkpoint = dir / (c.name + ".ckpt");
+        const RunResult whole = run_headless(TARVOK, dir, settings, "whole", {"--jobs", "1"});
+        ASSERT_EQ(whole.outcome.exit_status, 0) << whole.outcome.err;
+        const RunResult kept = run_headless(TARVOK, dir, settings, "kept",
+                                            {"--set", c.kept, "--checkpoint", checkpoint, "--jobs", "3"});
+        ASSERT_EQ(kept.outcome.exit_status, 0) << kept.outcome.err;
+        ASSERT_LT(kept.log.size(), whole.log.size());
+        const RunResult resumed =
+            run_headless(TARVOK, dir, settings, "resumed", {"--resume", checkpoint, "--jobs", "2"});
+        ASSERT_EQ(resumed.outcome.exit_status, 0) << resumed.outcome.err;
+        EXPECT_EQ(resumed.log, whole.log);
+        EXPECT_EQ(resumed.outcome.out, whole.outcome.out);
+    }
+    const RunResult fewer = run_headless(TARVOK, dir, tracker_settings({{"evolution.stop.generations", "2"}}), "fewer",
+                                         {"--resume", dir / "restarts.ckpt"});
+    EXPECT_EQ(fewer.outcome.exit_status, 2);
+    EXPECT_NE(fewer.outcome.err.find(": made with other settings: \"evolution.restarts\" is 2 in the checkpoint and 1 "
+                                     "now, and it has begun 2 runs"),
+              std::string::npos)
+        << fewer.outcome.err;
 }
 
 }  // namespace
