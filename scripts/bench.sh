@@ -89,6 +89,47 @@ for task in tracker agent; do
   [ "$all" != 1 ] && generation_row "$task generation 200 + 200, $all threads" "$csv" "${task}_generation" "$all"
 done
 
+# Whole runs of the perf case: the specified network, 50 adults and 50
+# children, full replacement, 400 generations of one run each (39,950
+# evaluations of 600 steps), median wall time of five, against the minimal
+# loop.
+perf_case() {  # THREADS: the median wall seconds
+  local dir times=()
+  dir=$(mktemp -d)
+  cat >"$dir/perf.json" <<'JSON'
+{
+  "population": {"size": 50, "parent_count": 50},
+  "evolution": {
+    "mutation_probability": 0.5, "crossover_probability": 0.3, "crossover_position_random": false,
+    "adult_sel_strat": 1, "adult_sel_strat_settings": {"children_count": 50, "adult_preserve_count": 0},
+    "parent_sel_strat": 3, "parent_sel_strat_settings": {"tournament_k": 3},
+    "stop_by_gen": true, "stop": {"generations": 400, "fitness": 1000}
+  },
+  "pull": false, "rep_per_gen": 1, "network": {"internal_layers_count": 0}, "seed": 1
+}
+JSON
+  for _ in 1 2 3 4 5; do
+    local start end
+    start=$(date +%s.%N)
+    (cd "$dir" && "$build/tarvok" perf.json --headless --quiet --log run.log --jobs "$1" >/dev/null)
+    end=$(date +%s.%N)
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
+  done
+  rm -rf "$dir"
+  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+}
+perf_steps=$((39950 * 600))
+echo
+echo "Whole runs of the perf case (50 + 50, 400 generations, 1 run each), median of 5"
+perf1=$(perf_case 1)
+row "perf case, 1 thread (${perf1} s)" "$(awk -v s="$perf1" -v n="$perf_steps" 'BEGIN { print n / s }')" \
+  "$(awk -v s="$perf1" -v n="$perf_steps" -v m="$minimal" 'BEGIN { printf "%.2f of the minimal loop", n / s / m }')"
+if [ "$all" != 1 ]; then
+  perfn=$(perf_case "$all")
+  row "perf case, $all threads (${perfn} s)" "$(awk -v s="$perfn" -v n="$perf_steps" 'BEGIN { print n / s }')" \
+    "$(ratio "$perf1" "$perfn") x 1 thread"
+fi
+
 # The default --checkpoint (at most once a minute, and after the last
 # generation) against no checkpoint, on whole runs of the tracker; the two
 # alternate, so that a machine that slows down slows both alike.
