@@ -23,8 +23,8 @@
 namespace {
 
 constexpr int CHECKPOINT_FORMAT = 2;
-// Lines are short (a network, a hundred generation records' worth of
-// settings); a longer one is not of this program.
+// Lines are short (one network, or the header with the settings); a longer
+// one was not written by this program, and is not read whole.
 constexpr size_t MAX_LINE_BYTES = size_t(64) << 20;
 // A file that is not line by line a checkpoint is read whole only this far
 // to tell what it is.

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "child.h"
 #include "program_run.h"
@@ -31,14 +30,7 @@ QString fnv1a(const std::string& bytes)
     return QString::number(hash, 16);
 }
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using cli::lines_of;
 
 QJsonValue json_line(const std::string& line)
 {
