@@ -21,7 +21,6 @@ struct SearchSettings {
     uint64_t migration_interval = 10;
     uint64_t migrants = 1;
 
-    bool plain() const { return restarts == 1 && islands == 1; }
     // Reads the keys; `adults` bounds the migrants.
     void read(const SettingsReader& r, uint64_t adults);
     void visit(const KeyVisitor& visit) const;
