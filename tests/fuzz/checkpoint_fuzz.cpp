@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "checkpoint.h"
@@ -83,9 +84,7 @@ void read(const std::string& checkpoint, const std::string& history)
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void load_settings()
 {
     static const bool loaded = [] {
         SettingsDocument document(SETTINGS_FILE);
@@ -94,11 +93,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)loaded;
-    const std::string input(reinterpret_cast<const char*>(data), size);
+}
+
+// The checkpoint and the history of an input.
+std::pair<std::string, std::string> split(const std::string& input)
+{
     const size_t mark = input.find(HISTORY_MARK);
-    const std::string checkpoint = input.substr(0, mark);
-    const std::string history = mark == std::string::npos ? "" : input.substr(mark + std::strlen(HISTORY_MARK));
+    return {input.substr(0, mark),
+            mark == std::string::npos ? "" : input.substr(mark + std::strlen(HISTORY_MARK))};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    load_settings();
+    const auto [checkpoint, history] = split(std::string(reinterpret_cast<const char*>(data), size));
     read(checkpoint, history);
     read(matched(checkpoint, history), history);
     return 0;
 }
+
+#ifdef CORPUS_FOLDER
+// In the test build: the seed corpus must be checkpoints this build reads,
+// or the fuzzer would never get past their first line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+TEST(CheckpointCorpus, EverySeedIsACheckpointThisBuildReads)
+{
+    load_settings();
+    for (const auto& entry : std::filesystem::directory_iterator(CORPUS_FOLDER)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const auto [checkpoint, history] = split(bytes.str());
+        try {
+            checkpoint_from_text(entry.path().string(), checkpoint, history);
+        } catch (const CheckpointError& e) {
+            ADD_FAILURE() << e.what() << "; write the corpus anew (see the top of this file)";
+        }
+    }
+}
+#endif
