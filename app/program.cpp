@@ -127,6 +127,14 @@ void lock_outputs(const Options& options, OutputLocks& locks)
             remove_stale_temporaries(*path);
 }
 
+// The generations a run stopping by count makes, every restart's; 0 when
+// it stops by fitness and no one knows.
+uint64_t planned_generations()
+{
+    const Settings& s = *Settings::inst();
+    return s._stop_by_gen ? s._generations * s._search.restarts : 0;
+}
+
 // A refused value that came from --set is named by the override, not by
 // the file it replaced.
 std::string settings_error_text(const ConfigError& e, const Options& options)
@@ -264,8 +272,7 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
         CheckpointWriter checkpoint(options.checkpoint);
         double last_checkpoint = earlier;
         {
-            Progress progress(!options.quiet && isatty(STDERR_FILENO),
-                              settings._stop_by_gen ? settings._generations : 0);
+            Progress progress(!options.quiet && isatty(STDERR_FILENO), planned_generations());
             evolution->run([&](const GenerationRecord& record) {
                 const double elapsed =
                     earlier + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -378,8 +385,7 @@ std::unique_ptr<RunWatch> open_watch(int& argc, char** argv, const Options& opti
         std::cerr << PROGRAM << ": no display found, evolving without a window" << std::endl;
         return nullptr;
     }
-    const Settings& settings = *Settings::inst();
-    return windows.watch(argc, argv, window_view(options), settings._stop_by_gen ? settings._generations : 0);
+    return windows.watch(argc, argv, window_view(options), planned_generations());
 }
 
 // The replay of the leading individual, in the window beside the run's

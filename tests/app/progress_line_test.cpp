@@ -53,6 +53,15 @@ TEST_P(ProgressLineTest, OnATerminalShowsTheGenerationsAndIsErasedBeforeTheRepor
     EXPECT_EQ(terminal.find("generation", report), std::string::npos) << terminal;
 }
 
+// With restarts the run makes every restart's generations.
+TEST_P(ProgressLineTest, WithRestartsCountsEveryRestartsGenerations)
+{
+    std::string terminal;
+    ASSERT_EQ(run(2, {"--set", "evolution.restarts=3"}, terminal), 0);
+    EXPECT_EQ(terminal.rfind("\rgeneration 1 of 6, ", 0), 0u) << terminal;
+    EXPECT_EQ(terminal.find(" of 2, "), std::string::npos) << terminal;
+}
+
 TEST_P(ProgressLineTest, QuietOrNotATerminalWritesNothingExtra)
 {
     std::string terminal;
