@@ -240,10 +240,9 @@ void check_population(const Reader& r, const std::string& where, const Populatio
                       uint64_t evaluations)
 {
     const auto count = [](uint64_t n) { return std::to_string(n); };
-    check_counts(r, where, p.adults.size(), p.children.size(), p.parents.size());
     if (p.generation != completed)
-        r.damaged(where + "it counts " + count(completed) + " completed generations but holds a population at generation " +
-                  count(p.generation));
+        r.damaged(where + "it counts " + count(completed) +
+                  " completed generations but holds a population at generation " + count(p.generation));
     for (uint64_t parent : p.parents)
         if (parent >= p.adults.size())
             r.damaged(where + "parent " + count(parent) + " is not among the " + count(p.adults.size()) + " adults");
@@ -472,6 +471,13 @@ void write_population(HashingSink& out, const Population& p)
     write_individuals(out, p.children());
 }
 
+// A controller file (--save-best) given as a checkpoint is named as one.
+void refuse_controller(const std::string& path, const QJsonObject& content)
+{
+    if (!content.contains("checksum") && !content.contains("population") && content.contains("network"))
+        throw CheckpointError(path + ": not a checkpoint but a controller file (--replay reads those)");
+}
+
 // What the first line of a file that is not line by line a checkpoint says
 // about it: another program's or an earlier format's checkpoint, a controller,
 // a damaged checkpoint, or something else.
@@ -485,9 +491,7 @@ void write_population(HashingSink& out, const Population& p)
     while (bytes.size() < MAX_FOREIGN_BYTES && in.read(buffer, sizeof buffer).gcount() > 0)
         bytes.append(buffer, size_t(in.gcount()));
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes));
-    const QJsonObject content = document.object();
-    if (!content.contains("checksum") && !content.contains("population") && content.contains("network"))
-        throw CheckpointError(path + ": not a checkpoint but a controller file (--replay reads those)");
+    refuse_controller(path, document.object());
     if (looks_like_checkpoint(bytes) && !document.isObject())
         r.damaged("not complete JSON (" + header_error.errorString().toStdString() + " at byte " +
                   std::to_string(header_error.offset) + ")");
@@ -527,8 +531,10 @@ void read_history(const Reader& r, const std::string& name, std::istream& in, ui
         r.damaged("its history file " + name + " is not the one it was written with");
 }
 
+// `history` is null when the history file cannot be opened, for `why`;
+// whose checkpoint it is and whether it is whole are said first.
 Resumed read_checkpoint(const std::string& path, std::istream& in, const std::string& history_name,
-                        std::istream* history)
+                        std::istream* history, const std::string& why = "")
 {
     const Reader r(path);
     LineReader lines(in, r, "its");
@@ -541,8 +547,7 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
     const QJsonObject header = document.object();
 
     // Whose checkpoint it is comes first: a foreign file is not "damaged".
-    if (!header.contains("checksum") && !header.contains("population") && header.contains("network"))
-        throw CheckpointError(path + ": not a checkpoint but a controller file (--replay reads those)");
+    refuse_controller(path, header);
     if (!header.value("program").isString() || !header.value("kind").isString())
         throw CheckpointError(path + ": not a checkpoint (no \"program\")");
     const std::string program = header.value("program").toString().toStdString();
@@ -553,7 +558,8 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
     if (header.value("format").toInt(-1) != CHECKPOINT_FORMAT)
         throw CheckpointError(path + ": checkpoint format " +
                               QString::number(header.value("format").toDouble()).toStdString() +
-                              " is not supported (this program reads format " + std::to_string(CHECKPOINT_FORMAT) + ")");
+                              " is not supported (this program reads format " +
+                              std::to_string(CHECKPOINT_FORMAT) + ")");
 
     // The checksum of everything before the last line, which holds it.
     Fnv1a content;
@@ -663,7 +669,7 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
         r.damaged("it holds more lines than its population");
 
     if (!history)
-        r.damaged("its history file " + history_name + " cannot be read");
+        throw CheckpointError(path + ": its history file " + history_name + " cannot be read (" + why + ")");
     read_history(r, history_name, *history, records, history_hash, resumed);
     check_against_settings(r, completed, state, resumed.clock);
 
@@ -802,18 +808,8 @@ Resumed load_checkpoint(const std::string& path)
         throw CheckpointError(path + ": cannot open file (" + std::strerror(errno) + ")");
     const std::string history = history_path(path);
     std::ifstream kept(history, std::ios::binary);
-    if (!kept) {
-        const std::string why = std::strerror(errno);
-        // Whose checkpoint it is still comes first.
-        try {
-            read_checkpoint(path, in, history, nullptr);
-        } catch (const CheckpointError& e) {
-            if (std::string(e.what()).find(": damaged checkpoint: its history file ") == std::string::npos)
-                throw;
-        }
-        throw CheckpointError(path + ": its history file " + history + " cannot be read (" + why + ")");
-    }
-    return read_checkpoint(path, in, history, &kept);
+    const std::string why = kept ? "" : std::strerror(errno);
+    return read_checkpoint(path, in, history, kept ? &kept : nullptr, why);
 }
 
 Resumed checkpoint_from_text(const std::string& path, const std::string& bytes, const std::string& history)
