@@ -160,7 +160,13 @@ void Evolution::choose_among_restarts()
 {
     _champions.push_back(leader());
     // Every leading individual meets the worlds of the generation that
-    // would come next, the same for all of them.
+    // would come next, the same for all of them; with a number of choice
+    // runs, that many worlds, numbered as a generation of that many runs
+    // would number them.
+    Settings& s = *Settings::inst();
+    const uint64_t generation_runs = s._rep_per_gen;
+    if (s._search.restart_choice_runs != 0)
+        s._rep_per_gen = s._search.restart_choice_runs;
     uint64_t kept = 0;
     for (uint64_t i = 0; i < _champions.size(); ++i) {
         _champions[i]->prepare_evaluation();
@@ -170,6 +176,7 @@ void Evolution::choose_among_restarts()
         if (_champions[i]->stored_fitness() > _champions[kept]->stored_fitness())
             kept = i;
     }
+    s._rep_per_gen = generation_runs;
     report_line("Kept the leader of restart:", static_cast<float>(kept + 1));
     _chosen = std::move(_champions[kept]);
 }

@@ -12,6 +12,10 @@ struct SearchSettings {
     // population and the stop rule of its own; the best of their leading
     // individuals, measured on common worlds, is kept.
     uint64_t restarts = 1;
+    // "evolution.restart_choice_runs": how many worlds the leaders of the
+    // restarts are measured on when one is chosen; 0 (absent) means as many
+    // as a generation's runs. More worlds make the choice less of a draw.
+    uint64_t restart_choice_runs = 0;
     // "evolution.islands.count": populations evolving side by side, each of
     // the configured size; every "evolution.islands.migration_interval"
     // generations each sends copies of its "evolution.islands.migrants"

@@ -79,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"evolution.islands.count", "3"},
                     {"evolution.islands.migration_interval", "2"},
                     {"evolution.islands.migrants", "2"}}},
-        SearchCase{"tracker_restarts", TARVOK, {{"evolution.restarts", "3"}, {"evolution.stop.generations", "2"}}},
+        SearchCase{"tracker_restarts_chosen_on_more_worlds",
+                   TARVOK,
+                   {{"evolution.restarts", "3"},
+                    {"evolution.stop.generations", "2"},
+                    {"evolution.restart_choice_runs", "25"}}},
 #ifdef AGENT_PROGRAM
         SearchCase{"agent_restarts_of_islands", AGENT_PROGRAM,
                    plus(AGENT, {{"evolution.restarts", "2"}, {"evolution.islands.count", "2"}})},
@@ -98,6 +102,7 @@ TEST(SearchKeys, BadValuesAreRefused)
     const std::pair<std::string, std::string> cases[] = {
         {"evolution.restarts=0", "\"evolution.restarts\" is 0: must be at least 1"},
         {"evolution.islands.count=0", "\"evolution.islands.count\" is 0: must be at least 1"},
+        {"evolution.restart_choice_runs=0", "\"evolution.restart_choice_runs\" is 0: must be at least 1"},
         {"evolution.islands.migration_interval=-2", "\"evolution.islands.migration_interval\" is -2: expected a whole number, not below 0"},
         {"network.hidden.neurons=0", "\"network.hidden.neurons\" is 0: the network needs at least one hidden neuron"},
         {"network.hidden.neurons=65", "\"network.hidden.neurons\" is 65: at most 64 can run"},

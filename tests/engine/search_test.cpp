@@ -65,6 +65,33 @@ TEST_F(SearchTest, RestartsEachRunTheStopRuleAndTheBestLeaderIsKept)
     EXPECT_EQ(e.getLeadingIndividual()->value(), 9.0f);
 }
 
+TEST_F(SearchTest, LeadersAreChosenOnTheRunsAskedForAndTheRunsOfAGenerationComeBack)
+{
+    settings()._rep_per_gen = 2;
+    settings()._search.restarts = 2;
+    settings()._search.restart_choice_runs = 40;
+    // Training sees a generation's runs, the choice its own: the leader of
+    // restart 1 is worth more in training, that of restart 2 in the choice.
+    // Individuals take their restart's number when first prepared, and
+    // copies and children inherit it.
+    Individual::preparation_rule = [](Individual& i) {
+        if (i.value() == 0.0f)
+            i.set_fitness(static_cast<float>(Settings::inst()->_current_gen / 2 + 1));
+    };
+    Individual::fitness_rule = [](const Individual& i) {
+        const float runs = static_cast<float>(Settings::inst()->_rep_per_gen);
+        return i.value() == 1.0f ? 2.0f * runs : (runs > 2.0f ? 3.0f * runs : runs);
+    };
+    Evolution e;
+    const std::string out = run(e);
+    EXPECT_NE(out.find("Restart 1 leader's fitness on common worlds:80\n"
+                       "Restart 2 leader's fitness on common worlds:120\n"
+                       "Kept the leader of restart:2\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(settings()._rep_per_gen, 2u);
+}
+
 TEST_F(SearchTest, ARestartBeginsWithFreshRandomAdults)
 {
     auto p = population({4.0f, 7.0f, 1.0f});

@@ -373,6 +373,7 @@ TEST_F(Loader, KnowsEveryKeyItReadsAndTheEffectiveValues)
     // The file's keys, then the optional ones of restarts and islands.
     std::vector<std::pair<std::string, std::string>> expected(VALID.begin(), VALID.end());
     expected.insert(expected.end(), {{"evolution.restarts", "1"},
+                                     {"evolution.restart_choice_runs", ""},  // absent
                                      {"evolution.islands.count", "1"},
                                      {"evolution.islands.migration_interval", "10"},
                                      {"evolution.islands.migrants", "1"}});
