@@ -62,6 +62,9 @@ public:
     // The fitness as stored, without evaluating, and set back as it was:
     // for keeping a run between two generations.
     float stored_fitness() const { return _fitness; }
+    // The leaders of restarts are chosen on their fitness.
+    float restart_choice_value() const { return _fitness; }
+    static const char* restart_choice_measure() { return "fitness"; }
     void restore_fitness(float fitness) { _fitness = fitness; }
 
     // The network as JSON, every weight and bias.

@@ -167,13 +167,16 @@ void Evolution::choose_among_restarts()
     const uint64_t generation_runs = s._rep_per_gen;
     if (s._search.restart_choice_runs != 0)
         s._rep_per_gen = s._search.restart_choice_runs;
+    std::vector<float> value(_champions.size());
     uint64_t kept = 0;
     for (uint64_t i = 0; i < _champions.size(); ++i) {
         _champions[i]->prepare_evaluation();
         _champions[i]->evaluate_fitness();
-        const std::string label = "Restart " + std::to_string(i + 1) + " leader's fitness on common worlds:";
-        report_line(label.c_str(), _champions[i]->stored_fitness());
-        if (_champions[i]->stored_fitness() > _champions[kept]->stored_fitness())
+        value[i] = _champions[i]->restart_choice_value();
+        const std::string label = "Restart " + std::to_string(i + 1) + " leader's " +
+                                  Individual::restart_choice_measure() + " on common worlds:";
+        report_line(label.c_str(), value[i]);
+        if (value[i] > value[kept])
             kept = i;
     }
     s._rep_per_gen = generation_runs;

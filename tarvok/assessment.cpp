@@ -20,12 +20,13 @@ std::string share(uint64_t part, uint64_t whole)
 }
 }  // namespace
 
-Assessment::Assessment(const Individual& controller, uint64_t n, bool reference) : worlds(n)
+Assessment::Assessment(const Individual& controller, uint64_t n, bool reference, uint64_t first)
+    : first_seed(first), worlds(n)
 {
     (void)reference;
     for (uint64_t w = 0; w < n; ++w) {
         std::unique_ptr<Individual> run = controller.get_copy();
-        run->start_run(FIRST_SEED + w);
+        run->start_run(first_seed + w);
         for (uint64_t step = 0; step < Individual::STEPS_PER_RUN; ++step) {
             const Falling_object before = run->_l.getF();  // the object a step can resolve
             const uint64_t length = before.l;
@@ -48,10 +49,20 @@ Assessment::Assessment(const Individual& controller, uint64_t n, bool reference)
     }
 }
 
+double Assessment::caught_percent() const
+{
+    return small == 0 ? 100.0 : 100.0 * double(small_caught) / double(small);
+}
+
+double Assessment::avoided_percent() const
+{
+    return big == 0 ? 100.0 : 100.0 * double(big_avoided) / double(big);
+}
+
 void Assessment::print(std::ostream& out) const
 {
-    out << "Assessment on " << worlds << " unseen worlds (seeds " << FIRST_SEED << " to "
-        << FIRST_SEED + worlds - 1 << "):" << '\n'
+    out << "Assessment on " << worlds << " unseen worlds (seeds " << first_seed << " to "
+        << first_seed + worlds - 1 << "):" << '\n'
         << "Objects resolved: " << resolved << '\n'
         << "Small objects caught: " << share(small_caught, small) << '\n'
         << "Big objects avoided: " << share(big_avoided, big) << '\n'

@@ -12,10 +12,17 @@ public:
     // an evaluation during evolution would reach in practice.
     static constexpr uint64_t FIRST_SEED = 1000000;
 
-    // Runs a fresh copy of the controller on each of `worlds` unseen worlds.
-    // The tracker has no reference rule: `reference` must be false.
-    Assessment(const Individual& controller, uint64_t worlds, bool reference);
+    // Runs a fresh copy of the controller on each of `worlds` unseen worlds,
+    // of seeds `first_seed` on. The tracker has no reference rule:
+    // `reference` must be false.
+    Assessment(const Individual& controller, uint64_t worlds, bool reference, uint64_t first_seed = FIRST_SEED);
     void print(std::ostream& out) const;
+    // The shares of small objects caught and of big ones avoided, in %;
+    // 100 when there were none.
+    double caught_percent() const;
+    double avoided_percent() const;
+
+    uint64_t first_seed = FIRST_SEED;
 
     uint64_t worlds = 0;
     uint64_t resolved = 0;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <limits>
 
+#include "assessment.h"
 #include "controller_json.h"
 #include "settings.h"
 #include "world_cache.h"
@@ -264,6 +265,21 @@ float Individual::evaluate_fitness()
         _fitness = run_score(_fitness);
     }
     return _fitness;
+}
+
+float Individual::restart_choice_value() const
+{
+    const Settings& s = *Settings::inst();
+    if (!s._task.restart_choice_balanced.value_or(false))
+        return _fitness;
+    // The worlds the fitness was just measured on.
+    const Assessment on_choice_worlds(*this, s._rep_per_gen, false, s._rep_per_gen * s._current_gen);
+    return static_cast<float>(std::min(on_choice_worlds.caught_percent(), on_choice_worlds.avoided_percent()));
+}
+
+const char* Individual::restart_choice_measure()
+{
+    return Settings::inst()->_task.restart_choice_balanced.value_or(false) ? "smaller of caught and avoided (%)" : "fitness";
 }
 
 void Individual::print() const

@@ -68,6 +68,13 @@ public:
     // The fitness as stored, without evaluating, and set back as it was:
     // for keeping a run between two generations.
     float stored_fitness() const { return _fitness; }
+    // What the leaders of restarts are chosen on, once evaluated on the
+    // choice worlds: their fitness, or with "score.restart_choice_balanced"
+    // the smaller of the shares (in %) of small objects caught and big ones
+    // avoided on those worlds, so that neither a dodger nor a pad that
+    // catches everything wins on the score's balance of the two.
+    float restart_choice_value() const;
+    static const char* restart_choice_measure();
     void restore_fitness(float fitness) { _fitness = fitness; }
 
     // The network as JSON, every value eval_step uses, neuron states included.

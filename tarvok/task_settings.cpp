@@ -41,6 +41,7 @@ void TaskSettings::read(const SettingsReader& r)
     under_small = r.optional_real("score.under_small").value_or(0.0f);
     over_big = r.optional_real("score.over_big").value_or(0.0f);
     reset_state = r.optional_flag("evaluation.reset_state").value_or(false);
+    restart_choice_balanced = r.optional_flag("score.restart_choice_balanced");
     network.read(r);
 }
 
@@ -52,5 +53,8 @@ void TaskSettings::visit(const KeyVisitor& visit, const Settings& settings) cons
     visit("score.under_small", float_text(under_small));
     visit("score.over_big", float_text(over_big));
     visit("evaluation.reset_state", reset_state ? "true" : "false");
+    // Absent unless given, so that checkpoints of runs without it still match.
+    visit("score.restart_choice_balanced",
+          restart_choice_balanced ? (*restart_choice_balanced ? "true" : "false") : std::string());
     network.visit(visit);
 }

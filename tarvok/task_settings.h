@@ -25,6 +25,10 @@ struct TaskSettings {
     // "evaluation.reset_state": every neuron's state is set to 0 at the
     // start of each run (and of each assessed world and of the replay).
     bool reset_state = false;
+    // "score.restart_choice_balanced": the leaders of restarts are chosen
+    // on the smaller of their shares of small objects caught and big ones
+    // avoided, not on their fitness. Visited only when given.
+    std::optional<bool> restart_choice_balanced;
     // "network.hidden.*", "network.output.*", "network.timer.*": the shape
     // of the network and the ranges of its values.
     NetworkSettings network;

@@ -79,11 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"evolution.islands.count", "3"},
                     {"evolution.islands.migration_interval", "2"},
                     {"evolution.islands.migrants", "2"}}},
-        SearchCase{"tracker_restarts_chosen_on_more_worlds",
-                   TARVOK,
+        SearchCase{"tracker_restarts", TARVOK, {{"evolution.restarts", "3"}, {"evolution.stop.generations", "2"}}},
+        SearchCase{"tracker_restarts_chosen_balanced_on_more_worlds",
+                   TARVOK_BLIND,
                    {{"evolution.restarts", "3"},
                     {"evolution.stop.generations", "2"},
-                    {"evolution.restart_choice_runs", "25"}}},
+                    {"evolution.restart_choice_runs", "25"},
+                    {"score.restart_choice_balanced", "true"}}},
 #ifdef AGENT_PROGRAM
         SearchCase{"agent_restarts_of_islands", AGENT_PROGRAM,
                    plus(AGENT, {{"evolution.restarts", "2"}, {"evolution.islands.count", "2"}})},
@@ -103,6 +105,7 @@ TEST(SearchKeys, BadValuesAreRefused)
         {"evolution.restarts=0", "\"evolution.restarts\" is 0: must be at least 1"},
         {"evolution.islands.count=0", "\"evolution.islands.count\" is 0: must be at least 1"},
         {"evolution.restart_choice_runs=0", "\"evolution.restart_choice_runs\" is 0: must be at least 1"},
+        {"score.restart_choice_balanced=often", "\"score.restart_choice_balanced\" is \"often\": expected true or false"},
         {"evolution.islands.migration_interval=-2", "\"evolution.islands.migration_interval\" is -2: expected a whole number, not below 0"},
         {"network.hidden.neurons=0", "\"network.hidden.neurons\" is 0: the network needs at least one hidden neuron"},
         {"network.hidden.neurons=65", "\"network.hidden.neurons\" is 65: at most 64 can run"},
@@ -165,6 +168,32 @@ TEST(SearchKeys, RestartsAndIslandsResumeAsNeverStopped)
                                      "now, and it has begun 2 runs"),
               std::string::npos)
         << fewer.outcome.err;
+}
+
+// With the balanced choice each leader is reported by the smaller of its
+// shares of small objects caught and big ones avoided, and the largest wins.
+TEST(SearchKeys, TheBalancedChoiceKeepsTheLeaderWithTheLargestSmallerShare)
+{
+    TempDir dir;
+    const RunResult run = run_headless(TARVOK_BLIND, dir,
+                                       tracker_settings({{"evolution.restarts", "4"},
+                                                         {"evolution.stop.generations", "3"},
+                                                         {"evolution.restart_choice_runs", "30"},
+                                                         {"score.restart_choice_balanced", "true"}}));
+    ASSERT_EQ(run.outcome.exit_status, 0) << run.outcome.err;
+    std::vector<double> shares;
+    const std::string label = " leader's smaller of caught and avoided (%) on common worlds:";
+    for (size_t at = run.outcome.out.find(label); at != std::string::npos; at = run.outcome.out.find(label, at + 1))
+        shares.push_back(std::stod(run.outcome.out.substr(at + label.size())));
+    ASSERT_EQ(shares.size(), 4u) << run.outcome.out;
+    for (double share : shares) {
+        EXPECT_GE(share, 0.0);
+        EXPECT_LE(share, 100.0);
+    }
+    const auto best = std::max_element(shares.begin(), shares.end()) - shares.begin();
+    EXPECT_NE(run.outcome.out.find("Kept the leader of restart:" + std::to_string(best + 1) + "\n"), std::string::npos)
+        << run.outcome.out;
+    EXPECT_EQ(run.outcome.out.find("leader's fitness"), std::string::npos);
 }
 
 }  // namespace

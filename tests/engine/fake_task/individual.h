@@ -23,6 +23,8 @@ public:
 
     float getFitness() { return _fitness; }
     float stored_fitness() const { return _fitness; }
+    float restart_choice_value() const { return _fitness; }
+    static const char* restart_choice_measure() { return "fitness"; }
     void restore_fitness(float fitness) { _fitness = fitness; }
     // Fitness testing calls it for every adult and then every child before
     // evaluating any; runs preparation_rule when set.
