@@ -161,12 +161,13 @@ void Evolution::choose_among_restarts()
     _champions.push_back(leader());
     // Every leading individual meets the worlds of the generation that
     // would come next, the same for all of them; with a number of choice
-    // runs, that many worlds, numbered as a generation of that many runs
-    // would number them.
+    // runs, that many worlds from the first of those on.
     Settings& s = *Settings::inst();
     const uint64_t generation_runs = s._rep_per_gen;
-    if (s._search.restart_choice_runs != 0)
+    if (s._search.restart_choice_runs != 0) {
+        s._choice_first_world = s.first_world_seed();
         s._rep_per_gen = s._search.restart_choice_runs;
+    }
     std::vector<float> value(_champions.size());
     uint64_t kept = 0;
     for (uint64_t i = 0; i < _champions.size(); ++i) {
@@ -180,6 +181,7 @@ void Evolution::choose_among_restarts()
             kept = i;
     }
     s._rep_per_gen = generation_runs;
+    s._choice_first_world.reset();
     report_line("Kept the leader of restart:", static_cast<float>(kept + 1));
     _chosen = std::move(_champions[kept]);
 }

@@ -248,7 +248,7 @@ void Individual::prepare_evaluation()
 {
     const Settings& s = *Settings::inst();
     const uint64_t runs = s._rep_per_gen;
-    const uint64_t first = runs * s._current_gen;
+    const uint64_t first = s.first_world_seed();
     run_worlds().prepare(
         runs, [first](uint64_t i) { return first + i; },
         [](uint64_t seed) { return Land_script(seed, STEPS_PER_RUN); });
@@ -258,8 +258,9 @@ float Individual::evaluate_fitness()
 {
     Settings& s = *Settings::inst();
     _fitness = 0.0f;
+    const uint64_t first = s.first_world_seed();
     for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
-        const uint64_t seed = s._rep_per_gen * s._current_gen + i;
+        const uint64_t seed = first + i;
         const std::shared_ptr<const Land_script>& script = run_worlds().find(i, seed);
         play(script ? Tarvok_land(script) : Tarvok_land(seed));
         _fitness = run_score(_fitness);
@@ -273,7 +274,7 @@ float Individual::restart_choice_value() const
     if (!s._task.restart_choice_balanced.value_or(false))
         return _fitness;
     // The worlds the fitness was just measured on.
-    const Assessment on_choice_worlds(*this, s._rep_per_gen, false, s._rep_per_gen * s._current_gen);
+    const Assessment on_choice_worlds(*this, s._rep_per_gen, false, s.first_world_seed());
     return static_cast<float>(std::min(on_choice_worlds.caught_percent(), on_choice_worlds.avoided_percent()));
 }
 

@@ -170,6 +170,21 @@ TEST(SearchKeys, RestartsAndIslandsResumeAsNeverStopped)
         << fewer.outcome.err;
 }
 
+// The choice runs begin with the worlds the next generation would have met:
+// as many as a generation's runs are exactly those.
+TEST(SearchKeys, ChoiceRunsBeginWithTheNextGenerationsWorlds)
+{
+    TempDir dir;
+    const std::vector<Change> restarts = {{"evolution.restarts", "3"}, {"evolution.stop.generations", "2"}};
+    const RunResult plain = run_headless(TARVOK, dir, tracker_settings(restarts), "plain");
+    std::vector<Change> as_many = restarts;
+    as_many.push_back({"evolution.restart_choice_runs", "1"});  // the fixture's rep_per_gen
+    const RunResult same = run_headless(TARVOK, dir, tracker_settings(as_many), "same");
+    ASSERT_EQ(plain.outcome.exit_status, 0) << plain.outcome.err;
+    EXPECT_EQ(same.outcome.out, plain.outcome.out);
+    EXPECT_EQ(same.log, plain.log);
+}
+
 // With the balanced choice each leader is reported by the smaller of its
 // shares of small objects caught and big ones avoided, and the largest wins.
 TEST(SearchKeys, TheBalancedChoiceKeepsTheLeaderWithTheLargestSmallerShare)

@@ -90,6 +90,7 @@ TEST_F(SearchTest, LeadersAreChosenOnTheRunsAskedForAndTheRunsOfAGenerationComeB
               std::string::npos)
         << out;
     EXPECT_EQ(settings()._rep_per_gen, 2u);
+    EXPECT_FALSE(settings()._choice_first_world);
 }
 
 TEST_F(SearchTest, ARestartBeginsWithFreshRandomAdults)
