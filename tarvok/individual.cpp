@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 #include "assessment.h"
 #include "controller_json.h"
@@ -83,6 +84,30 @@ float Individual::getFitness()
     return _fitness;
 }
 
+Individual::Layout Individual::layout() const
+{
+    if (_shape.hidden != 2 || _shape.recurrent)
+        return ANY_SHAPE;
+    return _shape.timer ? TWO_BY_TWO_TIMED : TWO_BY_TWO;
+}
+
+template <typename F>
+inline void Individual::with_layout(const F& f) const
+{
+    switch (layout()) {
+    case TWO_BY_TWO:
+        f(std::integral_constant<Layout, TWO_BY_TWO>());
+        break;
+    case TWO_BY_TWO_TIMED:
+        f(std::integral_constant<Layout, TWO_BY_TWO_TIMED>());
+        break;
+    case ANY_SHAPE:
+        f(std::integral_constant<Layout, ANY_SHAPE>());
+        break;
+    }
+}
+
+template <bool Timed>
 inline Move Individual::decide(const Sensors& above, bool pull)
 {
     Neuron* hidden = _ann[0]._v.data();
@@ -91,8 +116,12 @@ inline Move Individual::decide(const Sensors& above, bool pull)
     const float h0 = hidden[0].eval<5>(above.data(), hidden[1].prev());
     const float h1 = hidden[1].eval<5>(above.data(), hidden[0].prev());
     const float inner[2] = {h0, h1};
-    const float o0 = output[0].eval<2>(inner, output[1].prev());
-    const float o1 = output[1].eval<2>(inner, output[0].prev());
+    float o0 = output[0].eval<2>(inner, output[1].prev());
+    float o1 = output[1].eval<2>(inner, output[0].prev());
+    if (Timed && _timer.step(above)) {
+        o0 = o0 + _timer.motor[0];
+        o1 = o1 + _timer.motor[1];
+    }
     return move_of(o0, o1, pull);
 }
 
@@ -136,10 +165,11 @@ void Individual::count_shaping(const Move& m)
         _over_big += covered > 0;
 }
 
-template <bool Shaping, bool Built>
+template <bool Shaping, Individual::Layout L>
 inline int Individual::network_step(bool pull)
 {
-    const Move m = Built ? decide(_l.get_above(), pull) : decide_shaped(_l.get_above(), pull);
+    const Move m = L == ANY_SHAPE ? decide_shaped(_l.get_above(), pull)
+                                  : decide<L == TWO_BY_TWO_TIMED>(_l.get_above(), pull);
     if (Shaping)
         count_shaping(m);
     const int collected = _l.apply(m);
@@ -153,11 +183,11 @@ int Individual::eval_step()
     const Settings& s = *Settings::inst();
     // Only a pull resolves an object that has not reached the pad's row.
     const bool above = _l.getF().y > 0;
-    int result;
-    if (_shape.built())
-        result = s._task.shaping() ? network_step<true, true>(s._pull) : network_step<false, true>(s._pull);
-    else
-        result = s._task.shaping() ? network_step<true, false>(s._pull) : network_step<false, false>(s._pull);
+    int result = 0;
+    with_layout([&](auto l) {
+        constexpr Layout layout = decltype(l)::value;
+        result = s._task.shaping() ? network_step<true, layout>(s._pull) : network_step<false, layout>(s._pull);
+    });
     _pulls += above && result != NOTHING;
     return result;
 }
@@ -225,17 +255,17 @@ void Individual::play(Tarvok_land world)
     begin_run();
     const Settings& s = *Settings::inst();
     const bool shaping = s._task.shaping();
-    if (_shape.built())
-        shaping ? play_steps<true, true>(s._pull) : play_steps<false, true>(s._pull);
-    else
-        shaping ? play_steps<true, false>(s._pull) : play_steps<false, false>(s._pull);
+    with_layout([&](auto l) {
+        constexpr Layout layout = decltype(l)::value;
+        shaping ? play_steps<true, layout>(s._pull) : play_steps<false, layout>(s._pull);
+    });
 }
 
-template <bool Shaping, bool Built>
+template <bool Shaping, Individual::Layout L>
 void Individual::play_steps(bool pull)
 {
     for (uint64_t step = 0; step < STEPS_PER_RUN; ++step)
-        network_step<Shaping, Built>(pull);
+        network_step<Shaping, L>(pull);
 }
 
 float Individual::run_world(uint64_t seed)

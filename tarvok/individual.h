@@ -100,17 +100,25 @@ private:
 
     // One world step under the network's control; returns the step's result.
     int eval_step();
-    // The network's move for the sensor values, "pull" given, for the
-    // built shape of two layers of two neurons.
+    // The network layouts a step is compiled for: two layers of two neurons
+    // (the built one), the same with a timer, and any other shape.
+    enum Layout { TWO_BY_TWO, TWO_BY_TWO_TIMED, ANY_SHAPE };
+    Layout layout() const;
+    // The network's move for the sensor values, "pull" given, for two
+    // layers of two neurons, with the timer when `Timed`.
+    template <bool Timed>
     Move decide(const Sensors& above, bool pull);
     // The same for any other shape.
     Move decide_shaped(const Sensors& above, bool pull);
     // eval_step with "pull" given, for the loop of a run; `Shaping` counts
-    // the steps the shaping terms score, `Built` is the built shape.
-    template <bool Shaping, bool Built>
+    // the steps the shaping terms score.
+    template <bool Shaping, Layout L>
     int network_step(bool pull);
-    template <bool Shaping, bool Built>
+    template <bool Shaping, Layout L>
     void play_steps(bool pull);
+    // Calls f with the layout of this network as a compile-time constant.
+    template <typename F>
+    void with_layout(const F& f) const;
     // Counts the step of `m` for the shaping terms: the object as the step
     // finds it against the pad where the move leaves it.
     void count_shaping(const Move& m);
