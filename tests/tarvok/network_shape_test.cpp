@@ -116,6 +116,30 @@ TEST_F(NetworkShapeTest, SettingsMismatchNamesTheDifference)
     EXPECT_EQ(three.settings_mismatch(), "");
 }
 
+// Two layers of two neurons, with or without the timer, run a step compiled
+// for them; it must move the pad and the states as the step for any shape.
+TEST_F(NetworkShapeTest, TheCompiledTwoByTwoStepIsTheStepOfAnyShape)
+{
+    wide_ranges();
+    network().timer_threshold = {0.5f, 2.5f};  // sets the timer at almost every sighting
+    for (const bool timed : {false, true}) {
+        network().shape = {2, false, timed};
+        for (int draw = 0; draw < 20; ++draw) {
+            Individual compiled;
+            const std::unique_ptr<Individual> any = compiled.get_copy();
+            IndividualProbe::place(compiled, Tarvok_land(draw));
+            IndividualProbe::place(*any, Tarvok_land(draw));
+            for (int step = 0; step < 600; ++step) {
+                ASSERT_EQ(IndividualProbe::step(compiled), IndividualProbe::step_as_any_shape(*any))
+                    << "timer " << timed << ", draw " << draw << ", step " << step;
+                ASSERT_EQ(IndividualProbe::pad(compiled), IndividualProbe::pad(*any));
+                ASSERT_EQ(IndividualProbe::timer_left(compiled), IndividualProbe::timer_left(*any));
+            }
+            EXPECT_EQ(values_of(compiled.getAnn()), values_of(any->getAnn()));
+        }
+    }
+}
+
 TEST_F(NetworkShapeTest, EveryShapeReadsBackAndPlaysAlike)
 {
     wide_ranges();

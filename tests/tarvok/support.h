@@ -20,6 +20,14 @@
 class IndividualProbe {
 public:
     static int step(Individual& i) { return i.eval_step(); }
+    // A step decided by the network step written for any shape, whichever
+    // step the individual's shape is compiled for.
+    static int step_as_any_shape(Individual& i)
+    {
+        return i._l.apply(i.decide_shaped(i._l.get_above(), Settings::inst()->_pull));
+    }
+    static uint64_t pad(const Individual& i) { return i._l.getX(); }
+    static uint64_t timer_left(const Individual& i) { return i._timer.remaining; }
     // Puts the individual on a world in a chosen position, as a run starts.
     static void place(Individual& i, Tarvok_land w)
     {
