@@ -118,10 +118,8 @@ inline Move Individual::decide(const Sensors& above, bool pull)
     const float inner[2] = {h0, h1};
     float o0 = output[0].eval<2>(inner, output[1].prev());
     float o1 = output[1].eval<2>(inner, output[0].prev());
-    if (Timed && _timer.step(above)) {
-        o0 = o0 + _timer.motor[0];
-        o1 = o1 + _timer.motor[1];
-    }
+    if (Timed)
+        _timer.drive(above, o0, o1);
     return move_of(o0, o1, pull);
 }
 
@@ -148,10 +146,8 @@ Move Individual::decide_shaped(const Sensors& above, bool pull)
     }
     float o0 = output[0].eval(inner, n, output[1].prev());
     float o1 = output[1].eval(inner, n, output[0].prev());
-    if (_shape.timer && _timer.step(above)) {
-        o0 = o0 + _timer.motor[0];
-        o1 = o1 + _timer.motor[1];
-    }
+    if (_shape.timer)
+        _timer.drive(above, o0, o1);
     return move_of(o0, o1, pull);
 }
 

@@ -37,6 +37,15 @@ struct Timer {
         --remaining;
         return true;
     }
+    // A step of the timer on these sensors: while it runs, its motor
+    // weights are added to the network's outputs.
+    void drive(const Sensors& above, float& o0, float& o1)
+    {
+        if (step(above)) {
+            o0 = o0 + motor[0];
+            o1 = o1 + motor[1];
+        }
+    }
 
     // Fresh values from the shared generator: threshold, length, then the
     // motor weights from the output neurons' weight range.
