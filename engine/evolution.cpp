@@ -45,7 +45,9 @@ void Evolution::run(const Observer& observer)
         while (!stop_rule_met()) {
             if (restart_finished())
                 restart();
+            s._restart_generation = _history.size() - _restart_start;
             _history.push_back(generation(workers));
+            s._restart_generation.reset();
             ++s._current_gen;
             if (observer && !observer(_history.back()))
                 break;

@@ -102,6 +102,10 @@ public:
     // from g * rep_per_gen; the choice runs from where the next generation's
     // would begin.
     uint64_t first_world_seed() const { return _choice_first_world.value_or(_rep_per_gen * _current_gen); }
+    // While a generation is evaluated: how many generations of the current
+    // restart came before it. Empty otherwise (the choice among restarts,
+    // assessments, replays).
+    std::optional<uint64_t> _restart_generation;
     Adult_sel_strat _adult_sel_strat = FULL_GEN_REPLACE;
     uint64_t _children_count = 20;
     uint64_t _adult_preserve_count = 10;

@@ -15,11 +15,11 @@ namespace {
 constexpr float NOT_EVALUATED = -std::numeric_limits<float>::infinity();
 
 // The weights of this build for the current pull mode, with those the
-// settings give instead.
+// settings give instead; early in a restart, the early weights.
 std::array<float, 13> score_weights()
 {
     const Settings& s = *Settings::inst();
-    return s._task.effective_weights(s._pull);
+    return s._task.weights_of_generation(s._pull, s._restart_generation);
 }
 
 // Every new individual starts on the world of seed 0; it is built once.

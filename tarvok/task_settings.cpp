@@ -13,6 +13,15 @@ const char* const WEIGHT_KEYS[13] = {
     "score.weights.-1", "score.weights.partly", "score.weights.+1", "score.weights.+2", "score.weights.+3",
     "score.weights.+4", "score.weights.+5", "score.weights.+6"};
 
+const char* const EARLY_WEIGHT_KEYS[13] = {
+    "score.early.weights.-6", "score.early.weights.-5", "score.early.weights.-4", "score.early.weights.-3",
+    "score.early.weights.-2", "score.early.weights.-1", "score.early.weights.partly", "score.early.weights.+1",
+    "score.early.weights.+2", "score.early.weights.+3", "score.early.weights.+4", "score.early.weights.+5",
+    "score.early.weights.+6"};
+
+// Generations of a restart scored the early way: more than any run lasts.
+constexpr uint64_t MAX_EARLY_GENERATIONS = 1'000'000'000;
+
 }  // namespace
 
 const char* TaskSettings::weight_key(uint64_t k)
@@ -34,10 +43,30 @@ std::array<float, 13> TaskSettings::effective_weights(bool pull) const
     return w;
 }
 
+std::array<float, 13> TaskSettings::weights_of_generation(bool pull, std::optional<uint64_t> restart_generation) const
+{
+    std::array<float, 13> w = effective_weights(pull);
+    if (restart_generation && *restart_generation < early_generations)
+        for (uint64_t k = 0; k < w.size(); ++k)
+            if (early_weights[k])
+                w[k] = *early_weights[k];
+    return w;
+}
+
 void TaskSettings::read(const SettingsReader& r)
 {
     for (uint64_t k = 0; k < weights.size(); ++k)
         weights[k] = r.optional_real(WEIGHT_KEYS[k]);
+    if (r.has("score.early.generations")) {
+        early_generations = r.count("score.early.generations", MAX_EARLY_GENERATIONS);
+        if (early_generations == 0)
+            r.refuse("score.early.generations", "must be at least 1");
+    }
+    for (uint64_t k = 0; k < early_weights.size(); ++k) {
+        early_weights[k] = r.optional_real(EARLY_WEIGHT_KEYS[k]);
+        if (early_weights[k] && early_generations == 0)
+            r.refuse(EARLY_WEIGHT_KEYS[k], "is given without \"score.early.generations\"");
+    }
     under_small = r.optional_real("score.under_small").value_or(0.0f);
     over_big = r.optional_real("score.over_big").value_or(0.0f);
     reset_state = r.optional_flag("evaluation.reset_state").value_or(false);
@@ -53,6 +82,11 @@ void TaskSettings::visit(const KeyVisitor& visit, const Settings& settings) cons
     visit("score.under_small", float_text(under_small));
     visit("score.over_big", float_text(over_big));
     visit("evaluation.reset_state", reset_state ? "true" : "false");
+    // The early scoring is absent unless given, so that checkpoints of runs
+    // without it still match.
+    visit("score.early.generations", early_generations == 0 ? std::string() : std::to_string(early_generations));
+    for (uint64_t k = 0; k < early_weights.size(); ++k)
+        visit(EARLY_WEIGHT_KEYS[k], early_weights[k] ? float_text(*early_weights[k]) : std::string());
     // Absent unless given, so that checkpoints of runs without it still match.
     visit("score.restart_choice_balanced",
           restart_choice_balanced ? (*restart_choice_balanced ? "true" : "false") : std::string());

@@ -25,6 +25,12 @@ struct TaskSettings {
     // "evaluation.reset_state": every neuron's state is set to 0 at the
     // start of each run (and of each assessed world and of the replay).
     bool reset_state = false;
+    // "score.early.generations": the first this many generations of every
+    // restart are scored with "score.early.weights.*" in place of the
+    // weights (a result not given there keeps its weight), so that one job
+    // can be learnt before the other. 0 (absent): every generation alike.
+    uint64_t early_generations = 0;
+    std::array<std::optional<float>, 13> early_weights;
     // "score.restart_choice_balanced": the leaders of restarts are chosen
     // on the smaller of their shares of small objects caught and big ones
     // avoided, not on their fitness. Visited only when given.
@@ -39,6 +45,9 @@ struct TaskSettings {
     // The weights a run is scored with: the build's, with those given
     // replacing theirs.
     std::array<float, 13> effective_weights(bool pull) const;
+    // The weights of a generation that comes `restart_generation`
+    // generations into its restart; outside generations, the weights.
+    std::array<float, 13> weights_of_generation(bool pull, std::optional<uint64_t> restart_generation) const;
     bool shaping() const { return under_small != 0.0f || over_big != 0.0f; }
 
     // The key of counter entry k.

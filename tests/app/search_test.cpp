@@ -86,6 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"evolution.stop.generations", "2"},
                     {"evolution.restart_choice_runs", "25"},
                     {"score.restart_choice_balanced", "true"}}},
+        SearchCase{"tracker_restarts_scored_early_for_catching",
+                   TARVOK_BLIND,
+                   {{"evolution.restarts", "2"},
+                    {"score.early.generations", "2"},
+                    {"score.early.weights.-6", "0"},
+                    {"score.early.weights.-5", "0"}}},
 #ifdef AGENT_PROGRAM
         SearchCase{"agent_restarts_of_islands", AGENT_PROGRAM,
                    plus(AGENT, {{"evolution.restarts", "2"}, {"evolution.islands.count", "2"}})},
@@ -143,6 +149,15 @@ TEST(SearchKeys, RestartsAndIslandsResumeAsNeverStopped)
          "evolution.stop.generations=2"},
         {"both",
          {{"evolution.islands.count", "2"}, {"evolution.restarts", "2"}, {"evolution.stop.generations", "2"}},
+         "evolution.restarts=1"},
+        {"early scoring, kept in its early generations",
+         {{"evolution.stop.generations", "3"}, {"score.early.generations", "2"}, {"score.early.weights.+1", "0"}},
+         "evolution.stop.generations=1"},
+        {"early scoring, kept before a restart",
+         {{"evolution.restarts", "2"},
+          {"evolution.stop.generations", "3"},
+          {"score.early.generations", "2"},
+          {"score.early.weights.+1", "0"}},
          "evolution.restarts=1"},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "tracker_run.h"
 
 namespace cli {
@@ -47,12 +49,36 @@ TEST(TaskKeys, BadValuesAreRefused)
         {"score.weights.+1=many", "\"score.weights.+1\" is \"many\": expected a number"},
         {"score.under_small=true", "\"score.under_small\" is \"true\": expected a number"},
         {"evaluation.reset_state=yes", "\"evaluation.reset_state\" is \"yes\": expected true or false"},
+        {"score.early.generations=0", "\"score.early.generations\" is 0: must be at least 1"},
+        {"score.early.generations=-3", "\"score.early.generations\" is -3: expected a whole number, not below 0"},
+        {"score.early.weights.-6=0", "\"score.early.weights.-6\" is 0: is given without \"score.early.generations\""},
     };
     for (const auto& [argument, message] : cases) {
         const RunResult result = run_headless(TARVOK, dir, tracker_settings(), "run", {"--set", argument});
         EXPECT_EQ(result.outcome.exit_status, 2) << argument;
         EXPECT_EQ(result.outcome.err, "tarvok: --set " + argument + ": " + message + "\n");
         EXPECT_EQ(result.log, "");
+    }
+}
+
+// Every result weighed 0 early: the first generation of each restart scores
+// every individual 0, and only that one.
+TEST(TaskKeys, TheEarlyWeightsScoreTheFirstGenerationsOfEveryRestart)
+{
+    TempDir dir;
+    std::vector<Change> changes = {{"evolution.restarts", "2"}, {"score.early.generations", "1"}};
+    for (const char* result : {"-6", "-5", "-4", "-3", "-2", "-1", "partly", "+1", "+2", "+3", "+4", "+5", "+6"})
+        changes.push_back({std::string("score.early.weights.") + result, "0"});
+    const RunResult run = run_headless(TARVOK_BLIND, dir, tracker_settings(changes));
+    ASSERT_EQ(run.outcome.exit_status, 0) << run.outcome.err;
+    // Generation;min;max;average;spread, the last one followed by the report.
+    const std::regex record(R"((\d+);([-0-9.e+]+);([-0-9.e+]+);([-0-9.e+]+);([-0-9.e+]+))");
+    std::vector<std::smatch> records(std::sregex_iterator(run.log.begin(), run.log.end(), record), std::sregex_iterator());
+    ASSERT_EQ(records.size(), 6u) << run.log;  // two restarts of three generations
+    for (const std::smatch& r : records) {
+        const bool first_of_restart = r[1] == "1" || r[1] == "4";
+        const bool all_zero = r[2] == "0" && r[3] == "0" && r[4] == "0" && r[5] == "0";
+        EXPECT_EQ(all_zero, first_of_restart) << r[0];
     }
 }
 

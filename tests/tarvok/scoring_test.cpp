@@ -75,6 +75,35 @@ TEST_F(TrackerTest, GivenWeightsReplaceTheirEntriesOnly)
     }
 }
 
+// The early weights replace theirs in the first generations of a restart
+// only; outside generations (a replay, an assessment) the weights hold.
+TEST_F(TrackerTest, EarlyWeightsHoldInTheFirstGenerationsOfARestartOnly)
+{
+    settings()._task.weights[0] = 3.0f;        // -6
+    settings()._task.early_generations = 2;
+    settings()._task.early_weights[0] = 0.0f;  // -6
+    settings()._task.early_weights[7] = 9.0f;  // +1
+    const Weights plain = [] {
+        Weights w = weights_with_pull(false);
+        w[0] = 3.0f;
+        return w;
+    }();
+    Weights early = plain;
+    early[0] = 0.0f;
+    early[7] = 9.0f;
+    const std::pair<std::optional<uint64_t>, Weights> cases[] = {
+        {std::nullopt, plain}, {0, early}, {1, early}, {2, plain}, {40, plain}};
+    for (const auto& [generation, expected] : cases) {
+        settings()._restart_generation = generation;
+        for (uint64_t k = 0; k < 13; ++k) {
+            std::array<uint64_t, 13> one{};
+            one[k] = 1;
+            EXPECT_EQ(Individual::score(one), expected[k])
+                << "generation " << generation.value_or(999) << ", result " << int(k) - 6;
+        }
+    }
+}
+
 // One step of a pad that moves `dist` to the left (0: stays) under an object
 // at the top row, and what the shaping terms count for it.
 struct ShapingStep {
