@@ -78,6 +78,9 @@ void NetworkSettings::read(const SettingsReader& r)
                  "the range's lower end lies above its upper end");
     read_ranges(r, HIDDEN_KEYS, hidden);
     read_ranges(r, OUTPUT_KEYS, output);
+    mutation_step = r.optional_real("network.mutation_step").value_or(0.0f);
+    if (!(mutation_step >= 0.0f && mutation_step <= 1.0f) || (r.has("network.mutation_step") && mutation_step == 0.0f))
+        r.refuse("network.mutation_step", "must lie above 0 and at most 1 (a share of the range)");
 }
 
 void NetworkSettings::visit(const KeyVisitor& visit) const
@@ -90,4 +93,6 @@ void NetworkSettings::visit(const KeyVisitor& visit) const
     visit("network.timer.length_max", float_text(timer_length_max));
     visit("network.timer.threshold_min", float_text(timer_threshold.min));
     visit("network.timer.threshold_max", float_text(timer_threshold.max));
+    // Absent unless given, so that checkpoints of runs without it still match.
+    visit("network.mutation_step", mutation_step == 0.0f ? std::string() : float_text(mutation_step));
 }

@@ -59,6 +59,10 @@ struct NetworkSettings {
     // the threshold is drawn from. It counts sensors, so whole numbers
     // between them are what can come of it; above 5 the timer is never set.
     NeuronRanges::Range timer_threshold{1.0f, 6.0f};
+    // "network.mutation_step": a mutation moves the value it picks by a draw
+    // from within this share of its range's width either way, kept inside
+    // the range, in place of drawing the value anew. 0 (absent): anew.
+    float mutation_step = 0.0f;
 
     bool built() const { return shape.built() && hidden == NeuronRanges() && output == NeuronRanges(); }
     void read(const SettingsReader& r);

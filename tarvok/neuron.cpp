@@ -22,6 +22,15 @@ std::string outside(const std::string& what, float value, const NeuronRanges::Ra
 }
 }  // namespace
 
+float mutated_value(float value, const NeuronRanges::Range& r)
+{
+    const float step = Settings::inst()->_task.network.mutation_step;
+    if (step == 0.0f)
+        return draw(r);
+    const float reach = step * (r.max - r.min);
+    return std::clamp(draws::uniform_float(shared(), value - reach, value + reach), r.min, r.max);
+}
+
 Neuron::Neuron(const uint64_t& connections, const NeuronRanges& ranges)
 {
     _prev = 0.0f;
@@ -39,15 +48,15 @@ void Neuron::mutate(const NeuronRanges& ranges)
 {
     if (draws::uniform_int(shared(), 0, 1) == 1) {
         const uint64_t j = draws::uniform_int(shared(), 0, _w.size() - 1);
-        _w[j] = draw(ranges.weight);
+        _w[j] = mutated_value(_w[j], ranges.weight);
         return;
     }
     switch (draws::uniform_int(shared(), 0, 4)) {
-    case 0: _self_w = draw(ranges.weight); break;
-    case 1: _layer_w = draw(ranges.weight); break;
-    case 2: _bias = draw(ranges.bias); break;
-    case 3: _gain = draw(ranges.gain); break;
-    default: _time = draw(ranges.time); break;
+    case 0: _self_w = mutated_value(_self_w, ranges.weight); break;
+    case 1: _layer_w = mutated_value(_layer_w, ranges.weight); break;
+    case 2: _bias = mutated_value(_bias, ranges.bias); break;
+    case 3: _gain = mutated_value(_gain, ranges.gain); break;
+    default: _time = mutated_value(_time, ranges.time); break;
     }
 }
 

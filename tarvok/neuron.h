@@ -15,6 +15,10 @@
 
 using weights = std::vector<float>;
 
+// A mutated value within a range: drawn anew, or moved from `value` by the
+// settings' mutation step.
+float mutated_value(float value, const NeuronRanges::Range& r);
+
 class Neuron {
 public:
     // Draws its values from the built ranges, or from the given ones.

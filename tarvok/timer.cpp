@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "controller_json.h"
+#include "neuron.h"
 #include "settings.h"
 
 namespace {
@@ -24,11 +25,11 @@ Timer Timer::drawn(const NetworkSettings& network)
 void Timer::mutate(const NetworkSettings& network)
 {
     switch (draws::uniform_int(shared(), 0, 3)) {
-    case 0: threshold = draws::uniform_float(shared(), network.timer_threshold.min, network.timer_threshold.max); break;
-    case 1: length = draws::uniform_float(shared(), 0.0f, network.timer_length_max); break;
+    case 0: threshold = mutated_value(threshold, network.timer_threshold); break;
+    case 1: length = mutated_value(length, {0.0f, network.timer_length_max}); break;
     default: {
-        const NeuronRanges::Range& w = network.output.weight;
-        motor[draws::uniform_int(shared(), 0, 1)] = draws::uniform_float(shared(), w.min, w.max);
+        float& m = motor[draws::uniform_int(shared(), 0, 1)];
+        m = mutated_value(m, network.output.weight);
     }
     }
 }

@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"score.early.generations", "2"},
                     {"score.early.weights.-6", "0"},
                     {"score.early.weights.-5", "0"}}},
+        SearchCase{"tracker_timer_mutated_by_steps",
+                   TARVOK,
+                   {{"network.timer.enabled", "true"}, {"network.mutation_step", "0.1"}}},
 #ifdef AGENT_PROGRAM
         SearchCase{"agent_restarts_of_islands", AGENT_PROGRAM,
                    plus(AGENT, {{"evolution.restarts", "2"}, {"evolution.islands.count", "2"}})},
@@ -118,6 +121,8 @@ TEST(SearchKeys, BadValuesAreRefused)
         {"network.output.bias_min=3", "\"network.output.bias_min\" is 3: the range's lower end lies above its upper end"},
         {"network.hidden.time_min=0", "\"network.hidden.time_min\" is 0: a time constant must be above 0"},
         {"network.timer.length_max=0.5", "\"network.timer.length_max\" is 0.5: must lie between 1 and 600 steps"},
+        {"network.mutation_step=0", "\"network.mutation_step\" is 0: must lie above 0 and at most 1 (a share of the range)"},
+        {"network.mutation_step=1.5", "\"network.mutation_step\" is 1.5: must lie above 0 and at most 1 (a share of the range)"},
         {"network.timer.enabled=sometimes", "\"network.timer.enabled\" is \"sometimes\": expected true or false"},
     };
     for (const auto& [argument, message] : cases) {

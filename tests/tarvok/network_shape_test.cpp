@@ -104,6 +104,51 @@ TEST_F(NetworkShapeTest, MutationsStayWithinTheRanges)
     EXPECT_NE(i.settings_mismatch(), "");
 }
 
+// Every number of a network's file, in order.
+void numbers_of(const QJsonValue& v, std::vector<double>& out)
+{
+    if (v.isDouble())
+        out.push_back(v.toDouble());
+    else if (v.isArray())
+        for (const QJsonValue& e : v.toArray())
+            numbers_of(e, out);
+    else if (v.isObject())
+        for (const QJsonValue& e : v.toObject())
+            numbers_of(e, out);
+}
+
+// With a mutation step a mutation moves one value at most that share of its
+// range's width (here of 20 at most); drawn anew, values jump further.
+TEST_F(NetworkShapeTest, AMutationStepMovesOneValueAShortWayWithinItsRange)
+{
+    wide_ranges();
+    network().shape = NetworkShape{3, true, true};
+    for (const float step : {0.0f, 0.05f}) {
+        network().mutation_step = step;
+        Individual i;
+        double longest = 0.0;
+        for (int k = 0; k < 2000; ++k) {
+            std::vector<double> before, after;
+            numbers_of(i.write_network(), before);
+            i.mutate();
+            numbers_of(i.write_network(), after);
+            ASSERT_EQ(after.size(), before.size());
+            int changed = 0;
+            for (size_t n = 0; n < after.size(); ++n)
+                if (after[n] != before[n]) {
+                    ++changed;
+                    longest = std::max(longest, std::abs(after[n] - before[n]));
+                }
+            ASSERT_LE(changed, 1) << "mutation " << k + 1;
+            ASSERT_EQ(i.settings_mismatch(), "") << "after " << k + 1 << " mutations";
+        }
+        if (step == 0.0f)
+            EXPECT_GT(longest, 5.0);
+        else
+            EXPECT_LE(longest, 20.0 * step * 1.0001);
+    }
+}
+
 TEST_F(NetworkShapeTest, SettingsMismatchNamesTheDifference)
 {
     network().shape = NetworkShape{3, false, false};
