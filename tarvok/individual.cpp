@@ -341,13 +341,16 @@ std::unique_ptr<Individual> Individual::cross_over(const std::unique_ptr<Individ
 void Individual::mutate()
 {
     draws::Generator& g = Settings::inst()->_randomness_source;
+    const NetworkSettings& network = Settings::inst()->_task.network;
     if (_shape.built()) {
-        Layer& layer = _ann[draws::full_u64(g) % _ann.size()];
-        layer._v[draws::full_u64(g) % layer._v.size()].mutate();
+        // Within the ranges the neurons were drawn from: the built ones
+        // unless the settings give others.
+        const uint64_t l = draws::full_u64(g) % _ann.size();
+        Layer& layer = _ann[l];
+        layer._v[draws::full_u64(g) % layer._v.size()].mutate(l == 0 ? network.hidden : network.output);
         return;
     }
     // Every neuron, and the timer, as likely as each other.
-    const NetworkSettings& network = Settings::inst()->_task.network;
     const uint64_t hidden = _ann[0]._v.size();
     const uint64_t unit = draws::full_u64(g) % (hidden + 2 + (_shape.timer ? 1 : 0));
     if (unit < hidden)

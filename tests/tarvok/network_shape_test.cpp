@@ -104,6 +104,25 @@ TEST_F(NetworkShapeTest, MutationsStayWithinTheRanges)
     EXPECT_NE(i.settings_mismatch(), "");
 }
 
+// The built shape mutates within the ranges the settings give too, not only
+// within the built ones it would use without them.
+TEST_F(NetworkShapeTest, TheBuiltShapeMutatesWithinTheGivenRanges)
+{
+    wide_ranges();
+    Individual i;
+    for (int k = 0; k < 2000; ++k) {
+        i.mutate();
+        ASSERT_EQ(i.settings_mismatch(), "") << "after " << k + 1 << " mutations";
+    }
+    // After 2000 mutations every value has been drawn anew many times: had
+    // they been drawn from the built ranges, all would lie within them.
+    bool beyond_the_built_ranges = false;
+    for (const Layer& layer : i.getAnn())
+        for (const Neuron& n : layer._v)
+            beyond_the_built_ranges |= !n.out_of_range(NeuronRanges()).empty();
+    EXPECT_TRUE(beyond_the_built_ranges);
+}
+
 // Every number of a network's file, in order.
 void numbers_of(const QJsonValue& v, std::vector<double>& out)
 {
