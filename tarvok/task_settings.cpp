@@ -1,5 +1,7 @@
 #include "task_settings.h"
 
+#include <string>
+
 #include "settings.h"
 
 namespace {
@@ -8,26 +10,25 @@ namespace {
 constexpr std::array<float, 13> PULL_WEIGHTS = {1, 1, -100, -100, -100, -100, 100, 1, 1, 1, 1, -500, -600};
 constexpr std::array<float, 13> PLAIN_WEIGHTS = {1, 1, -2, -2, -2, -2, -20, 5, 1, 1, 1, -10, -12};
 
-const char* const WEIGHT_KEYS[13] = {
-    "score.weights.-6", "score.weights.-5", "score.weights.-4",     "score.weights.-3", "score.weights.-2",
-    "score.weights.-1", "score.weights.partly", "score.weights.+1", "score.weights.+2", "score.weights.+3",
-    "score.weights.+4", "score.weights.+5", "score.weights.+6"};
+// The results in counter order, as their keys name them.
+const char* const RESULTS[13] = {"-6", "-5", "-4", "-3", "-2", "-1", "partly", "+1", "+2", "+3", "+4", "+5", "+6"};
 
-const char* const EARLY_WEIGHT_KEYS[13] = {
-    "score.early.weights.-6", "score.early.weights.-5", "score.early.weights.-4", "score.early.weights.-3",
-    "score.early.weights.-2", "score.early.weights.-1", "score.early.weights.partly", "score.early.weights.+1",
-    "score.early.weights.+2", "score.early.weights.+3", "score.early.weights.+4", "score.early.weights.+5",
-    "score.early.weights.+6"};
+// "PREFIX.-6" ... "PREFIX.+6".
+std::array<std::string, 13> result_keys(const std::string& prefix)
+{
+    std::array<std::string, 13> keys;
+    for (uint64_t k = 0; k < keys.size(); ++k)
+        keys[k] = prefix + "." + RESULTS[k];
+    return keys;
+}
+
+const std::array<std::string, 13> WEIGHT_KEYS = result_keys("score.weights");
+const std::array<std::string, 13> EARLY_WEIGHT_KEYS = result_keys("score.early.weights");
 
 // Generations of a restart scored the early way: more than any run lasts.
 constexpr uint64_t MAX_EARLY_GENERATIONS = 1'000'000'000;
 
 }  // namespace
-
-const char* TaskSettings::weight_key(uint64_t k)
-{
-    return WEIGHT_KEYS[k];
-}
 
 std::array<float, 13> TaskSettings::effective_weights(bool pull) const
 {
@@ -56,16 +57,16 @@ std::array<float, 13> TaskSettings::weights_of_generation(bool pull, std::option
 void TaskSettings::read(const SettingsReader& r)
 {
     for (uint64_t k = 0; k < weights.size(); ++k)
-        weights[k] = r.optional_real(WEIGHT_KEYS[k]);
+        weights[k] = r.optional_real(WEIGHT_KEYS[k].c_str());
     if (r.has("score.early.generations")) {
         early_generations = r.count("score.early.generations", MAX_EARLY_GENERATIONS);
         if (early_generations == 0)
             r.refuse("score.early.generations", "must be at least 1");
     }
     for (uint64_t k = 0; k < early_weights.size(); ++k) {
-        early_weights[k] = r.optional_real(EARLY_WEIGHT_KEYS[k]);
+        early_weights[k] = r.optional_real(EARLY_WEIGHT_KEYS[k].c_str());
         if (early_weights[k] && early_generations == 0)
-            r.refuse(EARLY_WEIGHT_KEYS[k], "is given without \"score.early.generations\"");
+            r.refuse(EARLY_WEIGHT_KEYS[k].c_str(), "is given without \"score.early.generations\"");
     }
     under_small = r.optional_real("score.under_small").value_or(0.0f);
     over_big = r.optional_real("score.over_big").value_or(0.0f);
@@ -78,7 +79,7 @@ void TaskSettings::visit(const KeyVisitor& visit, const Settings& settings) cons
 {
     const std::array<float, 13> w = effective_weights(settings._pull);
     for (uint64_t k = 0; k < w.size(); ++k)
-        visit(WEIGHT_KEYS[k], float_text(w[k]));
+        visit(WEIGHT_KEYS[k].c_str(), float_text(w[k]));
     visit("score.under_small", float_text(under_small));
     visit("score.over_big", float_text(over_big));
     visit("evaluation.reset_state", reset_state ? "true" : "false");
@@ -86,7 +87,7 @@ void TaskSettings::visit(const KeyVisitor& visit, const Settings& settings) cons
     // without it still match.
     visit("score.early.generations", early_generations == 0 ? std::string() : std::to_string(early_generations));
     for (uint64_t k = 0; k < early_weights.size(); ++k)
-        visit(EARLY_WEIGHT_KEYS[k], early_weights[k] ? float_text(*early_weights[k]) : std::string());
+        visit(EARLY_WEIGHT_KEYS[k].c_str(), early_weights[k] ? float_text(*early_weights[k]) : std::string());
     // Absent unless given, so that checkpoints of runs without it still match.
     visit("score.restart_choice_balanced",
           restart_choice_balanced ? (*restart_choice_balanced ? "true" : "false") : std::string());

@@ -49,7 +49,4 @@ struct TaskSettings {
     // generations into its restart; outside generations, the weights.
     std::array<float, 13> weights_of_generation(bool pull, std::optional<uint64_t> restart_generation) const;
     bool shaping() const { return under_small != 0.0f || over_big != 0.0f; }
-
-    // The key of counter entry k.
-    static const char* weight_key(uint64_t k);
 };
