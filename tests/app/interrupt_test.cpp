@@ -144,9 +144,14 @@ TEST_P(InterruptTest, TwoQuickSignalsKeepEveryRecordWritten)
           "evolution.adult_sel_strat_settings.adult_preserve_count=1"})
         args.insert(args.end(), {"--set", change});
     args.insert(args.end(), {"--set", "rep_per_gen=" + runs});
+    // The checkpoint of the first generation is written once the program
+    // has decided to go on: a signal sent before that, just after the log
+    // record, would end the run after the first generation instead.
+    const std::string checkpoint = dir / "run.ckpt";
+    args.insert(args.end(), {"--checkpoint", checkpoint, "--checkpoint-every", "1"});
     Child child(GetParam().path, args, dir / "out.txt", dir / "err.txt");
-    ASSERT_TRUE(child.wait_for([&] { return log_records(read_text(dir / "run.log")).size() >= 1; }))
-        << read_text(dir / "err.txt");
+    ASSERT_TRUE(child.wait_for([&] { return std::filesystem::exists(checkpoint); })) << read_text(dir / "err.txt");
+    ASSERT_EQ(log_records(read_text(dir / "run.log")).size(), 1u);
     child.interrupt();
     // Two signals sent before the first is taken would count as one.
     ASSERT_TRUE(child.wait_for([&] { return read_text(dir / "err.txt").find(NOTE) != std::string::npos; }));
