@@ -65,6 +65,7 @@ public:
     // The leaders of restarts are chosen on their fitness.
     float restart_choice_value() const { return _fitness; }
     static const char* restart_choice_measure() { return "fitness"; }
+    static std::optional<float> restart_enough() { return std::nullopt; }
     void restore_fitness(float fitness) { _fitness = fitness; }
 
     // The network as JSON, every weight and bias.

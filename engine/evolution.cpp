@@ -134,7 +134,58 @@ bool Evolution::restart_finished() const
 
 bool Evolution::stop_rule_met() const
 {
-    return restart_finished() && _restart + 1 >= Settings::inst()->_search.restarts;
+    return restart_finished() && (_restart + 1 >= Settings::inst()->_search.restarts || leader_enough());
+}
+
+namespace {
+// The worlds the leaders of restarts meet: those of the generation that
+// would come next, the same for all of them; with a number of choice runs,
+// that many worlds from the first of those on. Set back as they were when
+// it goes.
+class ChoiceWorlds {
+public:
+    ChoiceWorlds() : _s(*Settings::inst()), _generation_runs(_s._rep_per_gen)
+    {
+        if (_s._search.restart_choice_runs != 0) {
+            _s._choice_first_world = _s.first_world_seed();
+            _s._rep_per_gen = _s._search.restart_choice_runs;
+        }
+    }
+    ~ChoiceWorlds()
+    {
+        _s._rep_per_gen = _generation_runs;
+        _s._choice_first_world.reset();
+    }
+    ChoiceWorlds(const ChoiceWorlds&) = delete;
+    ChoiceWorlds& operator=(const ChoiceWorlds&) = delete;
+
+    static float value_of(Individual& leader)
+    {
+        leader.prepare_evaluation();
+        leader.evaluate_fitness();
+        return leader.restart_choice_value();
+    }
+
+private:
+    Settings& _s;
+    const uint64_t _generation_runs;
+};
+}  // namespace
+
+bool Evolution::leader_enough() const
+{
+    const std::optional<float> enough = Individual::restart_enough();
+    if (!enough || _history.empty())
+        return false;
+    // Asked more than once a generation (the run's loop, the program's
+    // observer), it measures once: a measure draws nothing, so a resumed
+    // run measures the same.
+    if (!_enough_after || _enough_after->first != _history.size()) {
+        const ChoiceWorlds worlds;
+        const std::unique_ptr<Individual> best = leader();
+        _enough_after = std::pair{_history.size(), worlds.value_of(*best) >= *enough};
+    }
+    return _enough_after->second;
 }
 
 void Evolution::restart()
@@ -161,29 +212,19 @@ std::unique_ptr<Individual> Evolution::leader() const
 void Evolution::choose_among_restarts()
 {
     _champions.push_back(leader());
-    // Every leading individual meets the worlds of the generation that
-    // would come next, the same for all of them; with a number of choice
-    // runs, that many worlds from the first of those on.
-    Settings& s = *Settings::inst();
-    const uint64_t generation_runs = s._rep_per_gen;
-    if (s._search.restart_choice_runs != 0) {
-        s._choice_first_world = s.first_world_seed();
-        s._rep_per_gen = s._search.restart_choice_runs;
-    }
     std::vector<float> value(_champions.size());
     uint64_t kept = 0;
-    for (uint64_t i = 0; i < _champions.size(); ++i) {
-        _champions[i]->prepare_evaluation();
-        _champions[i]->evaluate_fitness();
-        value[i] = _champions[i]->restart_choice_value();
-        const std::string label = "Restart " + std::to_string(i + 1) + " leader's " +
-                                  Individual::restart_choice_measure() + " on common worlds:";
-        report_line(label.c_str(), value[i]);
-        if (value[i] > value[kept])
-            kept = i;
+    {
+        const ChoiceWorlds worlds;
+        for (uint64_t i = 0; i < _champions.size(); ++i) {
+            value[i] = worlds.value_of(*_champions[i]);
+            const std::string label = "Restart " + std::to_string(i + 1) + " leader's " +
+                                      Individual::restart_choice_measure() + " on common worlds:";
+            report_line(label.c_str(), value[i]);
+            if (value[i] > value[kept])
+                kept = i;
+        }
     }
-    s._rep_per_gen = generation_runs;
-    s._choice_first_world.reset();
     report_line("Kept the leader of restart:", static_cast<float>(kept + 1));
     _chosen = std::move(_champions[kept]);
 }

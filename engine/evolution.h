@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "population.h"
@@ -39,7 +41,9 @@ public:
     // True when the generations run so far meet the stop rule: the configured
     // count in the generations mode, a best fitness at or past the threshold
     // (or not a number) in the fitness mode, which runs at least once. With
-    // restarts, when the last restart meets it.
+    // restarts, when the last restart meets it, or, where the task sets a
+    // value at which the choice among restarts is enough, when a restart
+    // meets it with a leader that reaches that value.
     bool stop_rule_met() const;
     // One record per generation run, in order.
     const std::vector<GenerationRecord>& history() const { return _history; }
@@ -62,6 +66,10 @@ private:
     void migrate();
     // Whether the current restart has met the stop rule.
     bool restart_finished() const;
+    // Whether the leader of the current restart is good enough that no
+    // further restart need begin; measured once per generation, on the
+    // worlds that come next.
+    bool leader_enough() const;
     // Keeps the leading individual of the restart that ends and starts the
     // next one with fresh populations.
     void restart();
@@ -87,4 +95,6 @@ private:
     std::vector<std::unique_ptr<Individual>> _champions;  // of the restarts
     std::unique_ptr<Individual> _chosen;                  // the best of them
     uint64_t _jobs = 1;
+    // leader_enough() of the generation it was measured after.
+    mutable std::optional<std::pair<uint64_t, bool>> _enough_after;
 };

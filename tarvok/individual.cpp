@@ -309,6 +309,11 @@ const char* Individual::restart_choice_measure()
     return Settings::inst()->_task.restart_choice_balanced.value_or(false) ? "smaller of caught and avoided (%)" : "fitness";
 }
 
+std::optional<float> Individual::restart_enough()
+{
+    return Settings::inst()->_task.restart_enough;
+}
+
 void Individual::print() const
 {
     std::cout << "Individual:" << std::endl;

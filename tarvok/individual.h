@@ -75,6 +75,8 @@ public:
     // catches everything wins on the score's balance of the two.
     float restart_choice_value() const;
     static const char* restart_choice_measure();
+    // The value of the choice at which no further restart begins, if any.
+    static std::optional<float> restart_enough();
     void restore_fitness(float fitness) { _fitness = fitness; }
 
     // The network as JSON, every value eval_step uses, neuron states included.

@@ -72,6 +72,11 @@ void TaskSettings::read(const SettingsReader& r)
     over_big = r.optional_real("score.over_big").value_or(0.0f);
     reset_state = r.optional_flag("evaluation.reset_state").value_or(false);
     restart_choice_balanced = r.optional_flag("score.restart_choice_balanced");
+    restart_enough = r.optional_real("score.restart_enough");
+    if (restart_enough && !(*restart_enough >= 0.0f && *restart_enough <= 100.0f))
+        r.refuse("score.restart_enough", "must lie between 0 and 100 (a share in %)");
+    if (restart_enough && !restart_choice_balanced.value_or(false))
+        r.refuse("score.restart_enough", "needs \"score.restart_choice_balanced\": true");
     network.read(r);
 }
 
@@ -91,5 +96,6 @@ void TaskSettings::visit(const KeyVisitor& visit, const Settings& settings) cons
     // Absent unless given, so that checkpoints of runs without it still match.
     visit("score.restart_choice_balanced",
           restart_choice_balanced ? (*restart_choice_balanced ? "true" : "false") : std::string());
+    visit("score.restart_enough", restart_enough ? float_text(*restart_enough) : std::string());
     network.visit(visit);
 }

@@ -35,6 +35,11 @@ struct TaskSettings {
     // on the smaller of their shares of small objects caught and big ones
     // avoided, not on their fitness. Visited only when given.
     std::optional<bool> restart_choice_balanced;
+    // "score.restart_enough": with the balanced choice, no further restart
+    // begins once the leader of a finished restart has both shares at or
+    // above this (in %) on the worlds that come next; "evolution.restarts"
+    // is then the most. Visited only when given.
+    std::optional<float> restart_enough;
     // "network.hidden.*", "network.output.*", "network.timer.*": the shape
     // of the network and the ranges of its values.
     NetworkSettings network;

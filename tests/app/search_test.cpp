@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tracker_run.h"
 
 namespace cli {
@@ -86,6 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"evolution.stop.generations", "2"},
                     {"evolution.restart_choice_runs", "25"},
                     {"score.restart_choice_balanced", "true"}}},
+        SearchCase{"tracker_restarts_until_a_leader_is_enough",
+                   TARVOK_BLIND,
+                   {{"evolution.restarts", "4"},
+                    {"evolution.stop.generations", "2"},
+                    {"evolution.restart_choice_runs", "25"},
+                    {"score.restart_choice_balanced", "true"},
+                    {"score.restart_enough", "40"}}},
         SearchCase{"tracker_restarts_scored_early_for_catching",
                    TARVOK_BLIND,
                    {{"evolution.restarts", "2"},
@@ -124,6 +133,9 @@ TEST(SearchKeys, BadValuesAreRefused)
         {"network.mutation_step=0", "\"network.mutation_step\" is 0: must lie above 0 and at most 1 (a share of the range)"},
         {"network.mutation_step=1.5", "\"network.mutation_step\" is 1.5: must lie above 0 and at most 1 (a share of the range)"},
         {"network.timer.enabled=sometimes", "\"network.timer.enabled\" is \"sometimes\": expected true or false"},
+        {"score.restart_enough=101", "\"score.restart_enough\" is 101: must lie between 0 and 100 (a share in %)"},
+        {"score.restart_enough=-1", "\"score.restart_enough\" is -1: must lie between 0 and 100 (a share in %)"},
+        {"score.restart_enough=80", "\"score.restart_enough\" is 80: needs \"score.restart_choice_balanced\": true"},
     };
     for (const auto& [argument, message] : cases) {
         const RunResult result = run_headless(TARVOK, dir, tracker_settings(), "run", {"--set", argument});
@@ -163,6 +175,13 @@ TEST(SearchKeys, RestartsAndIslandsResumeAsNeverStopped)
           {"evolution.stop.generations", "3"},
           {"score.early.generations", "2"},
           {"score.early.weights.+1", "0"}},
+         "evolution.restarts=1"},
+        {"restarts until a leader is enough, kept before the one that is",
+         {{"evolution.restarts", "4"},
+          {"evolution.stop.generations", "3"},
+          {"evolution.restart_choice_runs", "30"},
+          {"score.restart_choice_balanced", "true"},
+          {"score.restart_enough", "17"}},  // the second leader reaches it, the first does not
          "evolution.restarts=1"},
     };
     for (const auto& c : cases) {
@@ -229,6 +248,60 @@ TEST(SearchKeys, TheBalancedChoiceKeepsTheLeaderWithTheLargestSmallerShare)
     EXPECT_NE(run.outcome.out.find("Kept the leader of restart:" + std::to_string(best + 1) + "\n"), std::string::npos)
         << run.outcome.out;
     EXPECT_EQ(run.outcome.out.find("leader's fitness"), std::string::npos);
+}
+
+// With a share that is enough, the run ends with the first restart whose
+// leader reaches it on the worlds that come next; the choice among the
+// restarts run is then made on those worlds, so the last leader reaches it
+// there too. A share no leader reaches changes nothing.
+TEST(SearchKeys, RestartsEndWithTheFirstLeaderThatIsEnough)
+{
+    const std::string SOME = "12";
+    TempDir dir;
+    const std::vector<Change> restarts = {{"evolution.restarts", "4"},
+                                          {"evolution.stop.generations", "3"},
+                                          {"evolution.restart_choice_runs", "30"},
+                                          {"score.restart_choice_balanced", "true"}};
+    const auto run = [&](const std::string& name, const std::optional<std::string>& enough) {
+        std::vector<Change> changes = restarts;
+        if (enough)
+            changes.push_back({"score.restart_enough", *enough});
+        const RunResult result = run_headless(TARVOK_BLIND, dir, tracker_settings(changes), name);
+        EXPECT_EQ(result.outcome.exit_status, 0) << result.outcome.err;
+        return result;
+    };
+    const std::string label = " leader's smaller of caught and avoided (%) on common worlds:";
+    const auto shares = [&](const std::string& out) {
+        std::vector<double> found;
+        for (size_t at = out.find(label); at != std::string::npos; at = out.find(label, at + 1))
+            found.push_back(std::stod(out.substr(at + label.size())));
+        return found;
+    };
+    // The generation records of a log that come before `generation` (each
+    // record begins on a new line), or before the closing report.
+    const auto records = [](const std::string& log, uint64_t generation) {
+        const size_t end = generation == 0 ? log.find("Final results:") : log.find("\n" + std::to_string(generation) + ";");
+        EXPECT_NE(end, std::string::npos) << generation << " in\n" << log;
+        return log.substr(0, end);
+    };
+    const RunResult all = run("all", std::nullopt);
+    EXPECT_EQ(shares(all.outcome.out).size(), 4u) << all.outcome.out;
+
+    const RunResult never = run("never", "100");
+    EXPECT_EQ(never.log, all.log);
+    EXPECT_EQ(never.outcome.out, all.outcome.out);
+
+    const RunResult first = run("first", "0");
+    EXPECT_EQ(shares(first.outcome.out).size(), 1u) << first.outcome.out;
+    EXPECT_EQ(records(first.log, 0), records(all.log, 4));
+    EXPECT_NE(first.outcome.out.find("Kept the leader of restart:1\n"), std::string::npos) << first.outcome.out;
+
+    // A share the fixture's second leader reaches and its first does not.
+    const RunResult some = run("some", SOME);
+    const std::vector<double> found = shares(some.outcome.out);
+    ASSERT_EQ(found.size(), 2u) << some.outcome.out;
+    EXPECT_GE(found.back(), std::stod(SOME)) << some.outcome.out;
+    EXPECT_EQ(records(some.log, 0), records(all.log, 7));
 }
 
 }  // namespace

@@ -65,6 +65,46 @@ TEST_F(SearchTest, RestartsEachRunTheStopRuleAndTheBestLeaderIsKept)
     EXPECT_EQ(e.getLeadingIndividual()->value(), 9.0f);
 }
 
+// Where the task says which leader is enough, no restart begins after one
+// whose leader reaches it on the choice runs; its training fitness counts
+// for nothing there.
+TEST_F(SearchTest, NoRestartBeginsAfterALeaderThatIsEnough)
+{
+    settings()._rep_per_gen = 2;
+    settings()._search.restarts = 4;
+    settings()._search.restart_choice_runs = 40;
+    // Restart r's lineage is worth value[r] a run in the choice and 100 a
+    // run in training.
+    const float value[4] = {5.0f, 9.0f, 1.0f, 12.0f};
+    Individual::preparation_rule = [&](Individual& i) {
+        if (i.value() == 0.0f)
+            i.set_fitness(value[Settings::inst()->_current_gen / 2]);
+    };
+    Individual::fitness_rule = [](const Individual& i) {
+        return Settings::inst()->_rep_per_gen == 40 ? i.value() : 100.0f;
+    };
+    struct Case {
+        float enough;
+        uint64_t restarts_run;
+        const char* kept;
+    };
+    for (const Case c : {Case{8.0f, 2, "2"}, Case{9.0f, 2, "2"}, Case{10.0f, 4, "4"}, Case{0.0f, 1, "1"},
+                         Case{100.0f, 4, "4"}}) {
+        SCOPED_TRACE(c.enough);
+        settings()._current_gen = 0;
+        Individual::enough = c.enough;
+        Evolution e;
+        const std::string out = run(e);
+        EXPECT_EQ(e.history().size(), 2 * c.restarts_run);
+        EXPECT_TRUE(e.stop_rule_met());
+        EXPECT_NE(out.find("Restart " + std::to_string(c.restarts_run) + " leader's"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Restart " + std::to_string(c.restarts_run + 1) + " leader's"), std::string::npos) << out;
+        EXPECT_NE(out.find(std::string("Kept the leader of restart:") + c.kept + "\n"), std::string::npos) << out;
+        EXPECT_EQ(settings()._rep_per_gen, 2u);
+        EXPECT_FALSE(settings()._choice_first_world);
+    }
+}
+
 TEST_F(SearchTest, LeadersAreChosenOnTheRunsAskedForAndTheRunsOfAGenerationComeBack)
 {
     settings()._rep_per_gen = 2;

@@ -53,11 +53,13 @@ protected:
         Settings::recreate();
         Individual::fitness_rule = nullptr;
         Individual::preparation_rule = nullptr;
+        Individual::enough.reset();
     }
     void TearDown() override
     {
         Individual::fitness_rule = nullptr;
         Individual::preparation_rule = nullptr;
+        Individual::enough.reset();
     }
 
     static Settings& settings() { return *Settings::inst(); }

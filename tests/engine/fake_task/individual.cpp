@@ -14,6 +14,7 @@ uint64_t one_output()
 
 std::function<float(const Individual&)> Individual::fitness_rule;
 std::function<void(Individual&)> Individual::preparation_rule;
+std::optional<float> Individual::enough;
 uint64_t Individual::_next_id = 1;
 
 Individual::Individual() : _id(_next_id++), _origin(RANDOM)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ public:
     float stored_fitness() const { return _fitness; }
     float restart_choice_value() const { return _fitness; }
     static const char* restart_choice_measure() { return "fitness"; }
+    static std::optional<float> restart_enough() { return enough; }
     void restore_fitness(float fitness) { _fitness = fitness; }
     // Fitness testing calls it for every adult and then every child before
     // evaluating any; runs preparation_rule when set.
@@ -58,6 +60,8 @@ public:
     static std::function<float(const Individual&)> fitness_rule;
     // When set, prepare_evaluation calls it.
     static std::function<void(Individual&)> preparation_rule;
+    // What restart_enough() gives.
+    static std::optional<float> enough;
 
 private:
     Individual(const Individual& parent, Origin origin);
