@@ -129,10 +129,13 @@ void lock_outputs(const Options& options, OutputLocks& locks)
 
 // The generations a run stopping by count makes, every restart's; 0 when
 // it stops by fitness and no one knows.
-uint64_t planned_generations()
+PlannedGenerations planned_generations()
 {
     const Settings& s = *Settings::inst();
-    return s._stop_by_gen ? s._generations * s._search.restarts : 0;
+    if (!s._stop_by_gen)
+        return {};
+    // Restarts that end once a leader is enough may end sooner.
+    return {s._generations * s._search.restarts, s._search.restarts > 1 && Individual::restart_enough().has_value()};
 }
 
 // A refused value that came from --set is named by the override, not by

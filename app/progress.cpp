@@ -38,24 +38,26 @@ std::string clock_time(double seconds)
     return text;
 }
 
-Progress::Progress(bool shown, uint64_t total) : _shown(shown), _total(total), _start(Clock::now()) {}
+Progress::Progress(bool shown, PlannedGenerations total) : _shown(shown), _total(total), _start(Clock::now()) {}
 
 Progress::~Progress()
 {
     clear();
 }
 
-std::string Progress::text(const GenerationRecord& record, uint64_t total, double elapsed)
+std::string Progress::text(const GenerationRecord& record, PlannedGenerations planned, double elapsed)
 {
+    const uint64_t total = planned.count;
+    const char* const most = planned.at_most ? "at most " : "";
     std::ostringstream line;
     line << "generation " << record.generation;
     if (total != 0)
-        line << " of " << total;
+        line << " of " << most << total;
     line << ", best " << double(record.stats.max) << ", mean " << double(record.stats.average) << ", "
          << clock_time(elapsed) << " elapsed";
     if (total != 0 && record.generation != 0 && record.generation <= total) {
         const double per_generation = elapsed / double(record.generation);
-        line << ", " << clock_time(per_generation * double(total - record.generation)) << " left";
+        line << ", " << most << clock_time(per_generation * double(total - record.generation)) << " left";
     }
     return line.str();
 }

@@ -11,9 +11,8 @@
 class Progress {
 public:
     // shown: whether to write at all (standard error is a terminal and
-    // --quiet was not given). total: the number of generations of a run that
-    // stops by generations, 0 for one that stops by fitness.
-    Progress(bool shown, uint64_t total);
+    // --quiet was not given). total: the generations the run is to take.
+    Progress(bool shown, PlannedGenerations total);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -26,13 +25,13 @@ public:
 
     // The text of the line after `elapsed` seconds; the time left is
     // estimated only when the total is known.
-    static std::string text(const GenerationRecord& record, uint64_t total, double elapsed);
+    static std::string text(const GenerationRecord& record, PlannedGenerations total, double elapsed);
 
 private:
     using Clock = std::chrono::steady_clock;
 
     bool _shown;
-    uint64_t _total;
+    PlannedGenerations _total;
     Clock::time_point _start;
     Clock::time_point _last_drawn;
     bool _drawn = false;

@@ -39,8 +39,9 @@ struct RunWindows {
     std::function<int(int& argc, char** argv, std::unique_ptr<Individual> best, const WindowView& view,
                       const std::vector<GenerationRecord>& history)>
         replay;
-    // Opens the window that follows the evolution; `generations` is the
-    // run's length when known, else 0.
-    std::function<std::unique_ptr<RunWatch>(int& argc, char** argv, const WindowView& view, uint64_t generations)>
+    // Opens the window that follows the evolution; `generations` is what
+    // the run is to take.
+    std::function<std::unique_ptr<RunWatch>(int& argc, char** argv, const WindowView& view,
+                                            PlannedGenerations generations)>
         watch;
 };

@@ -18,3 +18,10 @@ struct GenerationRecord {
     float sigma;
     uint64_t evaluations = 0;
 };
+
+// The generations a run is to take: 0 when it stops by fitness; the most
+// it may take (`at_most`) when it may end sooner.
+struct PlannedGenerations {
+    uint64_t count = 0;
+    bool at_most = false;
+};

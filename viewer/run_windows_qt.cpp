@@ -15,7 +15,7 @@ namespace {
 // application.
 class QtWatch : public RunWatch {
 public:
-    QtWatch(int& argc, char** argv, const WindowView& view, uint64_t generations)
+    QtWatch(int& argc, char** argv, const WindowView& view, PlannedGenerations generations)
     {
         if (!QCoreApplication::instance())
             _application = std::make_unique<QApplication>(argc, argv);
@@ -61,7 +61,7 @@ int replay(int& argc, char** argv, std::unique_ptr<Individual> best, const Windo
     return QApplication::exec();
 }
 
-std::unique_ptr<RunWatch> watch(int& argc, char** argv, const WindowView& view, uint64_t generations)
+std::unique_ptr<RunWatch> watch(int& argc, char** argv, const WindowView& view, PlannedGenerations generations)
 {
     return std::make_unique<QtWatch>(argc, argv, view, generations);
 }

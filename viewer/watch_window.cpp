@@ -15,7 +15,7 @@ constexpr int REPAINT_MS = 100;
 
 }  // namespace
 
-WatchWindow::WatchWindow(const QString& title, uint64_t generations, QWidget* parent)
+WatchWindow::WatchWindow(const QString& title, PlannedGenerations generations, QWidget* parent)
     : QWidget(parent), _generations(generations)
 {
     setObjectName("watch_window");
@@ -36,8 +36,8 @@ void WatchWindow::generation(const GenerationRecord& record, float best_so_far)
 {
     _chart->add_generation(record);
     QString text = QString("Generation %1").arg(record.generation);
-    if (_generations != 0)
-        text += QString(" of %1").arg(_generations);
+    if (_generations.count != 0)
+        text += QString(_generations.at_most ? " of at most %1" : " of %1").arg(_generations.count);
     text += QString(" · best fitness so far %1 · this generation's best %2")
                 .arg(double(best_so_far), 0, 'g', 6)
                 .arg(double(record.stats.max), 0, 'g', 6);

@@ -16,8 +16,8 @@ class WatchWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // `generations`: the run's length when known, else 0.
-    WatchWindow(const QString& title, uint64_t generations, QWidget* parent = nullptr);
+    // `generations`: what the run is to take.
+    WatchWindow(const QString& title, PlannedGenerations generations, QWidget* parent = nullptr);
 
     // After each generation, with the best fitness so far: the line and the
     // chart follow, and the window handles its events.
@@ -31,7 +31,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    uint64_t _generations;
+    PlannedGenerations _generations;
     QLabel* _state;
     FitnessChart* _chart;
     // Repaints come at most this often, so that fast runs stay fast.

@@ -53,12 +53,16 @@ TEST_P(ProgressLineTest, OnATerminalShowsTheGenerationsAndIsErasedBeforeTheRepor
     EXPECT_EQ(terminal.find("generation", report), std::string::npos) << terminal;
 }
 
-// With restarts the run makes every restart's generations.
+// With restarts the run makes every restart's generations; the shipped
+// tracker file ends the restarts once a leader is enough, so there they are
+// the most.
 TEST_P(ProgressLineTest, WithRestartsCountsEveryRestartsGenerations)
 {
     std::string terminal;
     ASSERT_EQ(run(2, {"--set", "evolution.restarts=3"}, terminal), 0);
-    EXPECT_EQ(terminal.rfind("\rgeneration 1 of 6, ", 0), 0u) << terminal;
+    const bool enough = GetParam().name != "agent";
+    EXPECT_EQ(terminal.rfind(std::string("\rgeneration 1 of ") + (enough ? "at most " : "") + "6, ", 0), 0u)
+        << terminal;
     EXPECT_EQ(terminal.find(" of 2, "), std::string::npos) << terminal;
 }
 

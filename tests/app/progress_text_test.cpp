@@ -10,10 +10,13 @@ TEST(ProgressTextTest, ShowsCountBestMeanElapsedAndTimeLeftWhenTheTotalIsKnown)
 {
     const GenerationRecord record{25, {1521.0f, -5170.0f, -2047.5f}, 0.0f};
     // 25 generations in 10 s: the other 75 take 30 s more.
-    EXPECT_EQ(Progress::text(record, 100, 10.0),
+    EXPECT_EQ(Progress::text(record, {100}, 10.0),
               "generation 25 of 100, best 1521, mean -2047.5, 0:10 elapsed, 0:30 left");
-    EXPECT_EQ(Progress::text(record, 25, 10.0), "generation 25 of 25, best 1521, mean -2047.5, 0:10 elapsed, 0:00 left");
-    EXPECT_EQ(Progress::text(record, 0, 10.0), "generation 25, best 1521, mean -2047.5, 0:10 elapsed");
+    EXPECT_EQ(Progress::text(record, {25}, 10.0), "generation 25 of 25, best 1521, mean -2047.5, 0:10 elapsed, 0:00 left");
+    EXPECT_EQ(Progress::text(record, {}, 10.0), "generation 25, best 1521, mean -2047.5, 0:10 elapsed");
+    // A run that may end sooner says so of both.
+    EXPECT_EQ(Progress::text(record, {100, true}, 10.0),
+              "generation 25 of at most 100, best 1521, mean -2047.5, 0:10 elapsed, at most 0:30 left");
 }
 
 TEST(ProgressTextTest, ClockTimes)

@@ -37,6 +37,7 @@ struct Seen {
     std::vector<float> max;
     bool replayed = false;
     uint64_t announced_length = 0;
+    bool announced_at_most = false;
 };
 
 class RecordingWatch : public RunWatch {
@@ -64,8 +65,9 @@ RunWindows recording(Seen& seen, uint64_t close_after = std::numeric_limits<uint
         seen.replayed = true;
         return 0;
     };
-    windows.watch = [&seen, close_after](int&, char**, const WindowView&, uint64_t generations) {
-        seen.announced_length = generations;
+    windows.watch = [&seen, close_after](int&, char**, const WindowView&, PlannedGenerations generations) {
+        seen.announced_length = generations.count;
+        seen.announced_at_most = generations.at_most;
         return std::make_unique<RecordingWatch>(seen, close_after);
     };
     return windows;
@@ -104,6 +106,7 @@ TEST(Watch, TheWatchedRunIsTheUnwatchedOneAndTheWindowSeesEveryGeneration)
     EXPECT_EQ(out, expected_out.substr(0, expected_out.find("Individual:")));
     EXPECT_TRUE(seen.replayed);
     EXPECT_EQ(seen.announced_length, 8u);
+    EXPECT_FALSE(seen.announced_at_most);
     ASSERT_EQ(seen.generations, (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     float best = -std::numeric_limits<float>::infinity();
     for (size_t k = 0; k < seen.max.size(); ++k) {
@@ -139,6 +142,24 @@ TEST(Watch, ClosingTheWindowStopsTheRunAfterTheCurrentGeneration)
     EXPECT_EQ(log.substr(0, first_three.size() - 1), first_three.substr(0, first_three.size() - 1));
     EXPECT_NE(log.find("Final results:"), std::string::npos);
     EXPECT_EQ(log.find("\n4;"), std::string::npos) << log;
+    fs::remove_all(dir);
+}
+
+// Restarts that end once a leader is enough announce the most they take.
+TEST(Watch, RestartsThatMayEndSoonerAreAnnouncedByTheirMost)
+{
+    const fs::path dir = fresh_folder("enough");
+    Seen seen;
+    testing::internal::CaptureStdout();
+    const int status = run({(GOLDEN / "settings.json").string(), "--watch", "--quiet", "--log",
+                            (dir / "a.log").string(), "--set", "evolution.restarts=3", "--set",
+                            "score.restart_choice_balanced=true", "--set", "score.restart_enough=0"},
+                           recording(seen));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen.announced_length, 24u);
+    EXPECT_TRUE(seen.announced_at_most);
+    EXPECT_EQ(seen.generations.size(), 8u) << "the first leader is enough";
     fs::remove_all(dir);
 }
 

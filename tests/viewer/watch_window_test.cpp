@@ -17,7 +17,7 @@ GenerationRecord record(uint64_t generation, float max)
 
 TEST(WatchWindow, FollowsTheRunGenerationByGeneration)
 {
-    WatchWindow window("tarvok — settings.json", 20);
+    WatchWindow window("tarvok — settings.json", {20});
     auto* chart = window.findChild<FitnessChart*>("watch_chart");
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->history().empty());
@@ -36,9 +36,17 @@ TEST(WatchWindow, FollowsTheRunGenerationByGeneration)
 
 TEST(WatchWindow, ARunOfUnknownLengthCountsWithoutAnEnd)
 {
-    WatchWindow window("agent — a.json", 0);
+    WatchWindow window("agent — a.json", {});
     window.generation(record(7, -2.25f), 1.5f);
     EXPECT_EQ(window.state().toStdString(), "Generation 7 · best fitness so far 1.5 · this generation's best -2.25");
+}
+
+TEST(WatchWindow, ARunThatMayEndSoonerCountsToItsMost)
+{
+    WatchWindow window("tarvok — settings.json", {3000, true});
+    window.generation(record(258, 711.5f), 741.5f);
+    EXPECT_EQ(window.state().toStdString(),
+              "Generation 258 of at most 3000 · best fitness so far 741.5 · this generation's best 711.5");
 }
 
 }  // namespace
