@@ -127,8 +127,9 @@ void lock_outputs(const Options& options, OutputLocks& locks)
             remove_stale_temporaries(*path);
 }
 
-// The generations a run stopping by count makes, every restart's; 0 when
-// it stops by fitness and no one knows.
+// The generations a run stopping by count makes, every restart's, or the
+// most it may make when its restarts may end early; 0 when it stops by
+// fitness and no one knows.
 PlannedGenerations planned_generations()
 {
     const Settings& s = *Settings::inst();
