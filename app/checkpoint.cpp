@@ -17,6 +17,7 @@
 #include "atomic_file.h"
 #include "controller_json.h"
 #include "input_file.h"
+#include "run_rules.h"
 #include "settings.h"
 #include "task.h"
 
@@ -258,7 +259,7 @@ void check_population(const Reader& r, const std::string& where, const Populatio
 // the counts every generation leaves, the generations in order, statistics
 // that follow from the history, networks the settings build, and the
 // restarts and islands the settings ask for.
-void check_against_settings(const Reader& r, uint64_t completed, const EvolutionState& state, const RunClock& clock)
+void check_against_settings(const Reader& r, uint64_t completed, EvolutionState& state, const RunClock& clock)
 {
     const Settings& s = *Settings::inst();
     const auto count = [](uint64_t n) { return std::to_string(n); };
@@ -273,23 +274,19 @@ void check_against_settings(const Reader& r, uint64_t completed, const Evolution
     // Every generation tests the adults, and but for the first of a restart
     // the children, on every island; a restart begins once the one before
     // met the stop rule.
+    for (size_t i = 0; i < state.history.size(); ++i)
+        if (state.history[i].generation != i + 1)
+            r.damaged("generation record " + count(i + 1) + " is numbered " + count(state.history[i].generation));
+    const RestartCount restarts = number_restarts(state.history, s._search.restarts);
     using wide = unsigned __int128;
     Stats best{-INFINITY, -INFINITY, -INFINITY}, worst{INFINITY, INFINITY, INFINITY}, sum{0.0f, 0.0f, 0.0f};
     double earlier = 0.0;
     wide per_population = 0;
-    uint64_t restarts = 0, start = 0;
     for (size_t i = 0; i < state.history.size(); ++i) {
         const GenerationRecord& record = state.history[i];
         const std::string at = "generation record " + count(i + 1);
-        if (record.generation != i + 1)
-            r.damaged(at + " is numbered " + count(record.generation));
-        const bool finished = s._stop_by_gen ? i - start >= s._generations
-                                             : i > start && !(state.history[i - 1].stats.max < s._fitness);
-        if (finished && restarts + 1 < s._search.restarts) {
-            ++restarts;
-            start = i;
-        }
-        per_population += wide(s._individual_count) + (i == start ? 0 : wide(s._children_count));
+        const bool first_of_restart = i == 0 || state.history[i - 1].restart != record.restart;
+        per_population += evaluations_of_generation(first_of_restart);
         const wide evaluations = per_population * islands;
         if (record.evaluations != evaluations)
             r.damaged(at + " counts " + count(record.evaluations) + " evaluations, the settings give " +
@@ -298,19 +295,14 @@ void check_against_settings(const Reader& r, uint64_t completed, const Evolution
         if (!std::isfinite(elapsed) || elapsed < earlier)
             r.damaged(at + " has an elapsed time out of order");
         earlier = elapsed;
-        const auto fold = [](float& high, float& low, float& total, float value) {
-            high = std::max(high, value);
-            low = std::min(low, value);
-            total += value;
-        };
-        fold(best.max, worst.max, sum.max, record.stats.max);
-        fold(best.min, worst.min, sum.min, record.stats.min);
-        fold(best.average, worst.average, sum.average, record.stats.average);
+        fold_run_stats(best, worst, sum, record.stats);
     }
-    if (state.restarts_done != restarts || state.restart_start != start || state.champions.size() != restarts)
+    if (state.restarts_done != restarts.begun_after_first || state.restart_start != restarts.start ||
+        state.champions.size() != restarts.begun_after_first)
         r.damaged("it counts " + count(state.restarts_done) + " restarts begun after generation " +
                   count(state.restart_start) + " with " + count(state.champions.size()) +
-                  " leaders kept, its generation records " + count(restarts) + " after generation " + count(start));
+                  " leaders kept, its generation records " + count(restarts.begun_after_first) + " after generation " +
+                  count(restarts.start));
     check_networks(r, "", state.champions, "leader of restart ");
 
     check_population(r, "", state.population, completed, uint64_t(per_population));

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "report.h"
+#include "run_rules.h"
 #include "settings.h"
 #include "worker_pool.h"
 
@@ -67,7 +68,9 @@ GenerationRecord Evolution::generation(Worker_pool& workers)
 {
     if (_islands.empty()) {
         update_stats(_p.evaluate(&workers));
-        return _p.log();
+        GenerationRecord record = _p.log();
+        record.restart = _restart + 1;
+        return record;
     }
     _p.evaluate(&workers);
     for (auto& island : _islands)
@@ -88,7 +91,7 @@ GenerationRecord Evolution::islands_record() const
     std::vector<const Population*> all{&_p};
     for (const auto& island : _islands)
         all.push_back(island.get());
-    GenerationRecord r{_p.getCurrent_gen(), {-INF, INF, 0.0f}, 0.0f, 0};
+    GenerationRecord r{_p.getCurrent_gen(), {-INF, INF, 0.0f}, 0.0f, 0, _restart + 1};
     for (const Population* p : all) {
         r.stats.max = std::max(r.stats.max, p->current().max);
         r.stats.min = std::min(r.stats.min, p->current().min);
@@ -125,11 +128,7 @@ void Evolution::migrate()
 
 bool Evolution::restart_finished() const
 {
-    const Settings& s = *Settings::inst();
-    const uint64_t run = _history.size() - _restart_start;
-    if (s._stop_by_gen)
-        return run >= s._generations;
-    return run > 0 && !(_history.back().stats.max < s._fitness);
+    return restart_met_stop_rule(_history, _history.size(), _restart_start);
 }
 
 bool Evolution::stop_rule_met() const
@@ -240,14 +239,7 @@ std::unique_ptr<Individual> Evolution::getLeadingIndividual() const
 
 void Evolution::update_stats(const Stats& s)
 {
-    const auto fold = [](float& best, float& worst, float& sum, float value) {
-        best = std::max(best, value);
-        worst = std::min(worst, value);
-        sum += value;
-    };
-    fold(_global_best.max, _global_worst.max, _global_average.max, s.max);
-    fold(_global_best.min, _global_worst.min, _global_average.min, s.min);
-    fold(_global_best.average, _global_worst.average, _global_average.average, s.average);
+    fold_run_stats(_global_best, _global_worst, _global_average, s);
 }
 
 void Evolution::finalize_stats()

@@ -136,3 +136,9 @@ private:
 
     static Settings* _i;
 };
+
+// The shared generator: every draw of the engine and of the networks.
+inline draws::Generator& shared_generator()
+{
+    return Settings::inst()->_randomness_source;
+}

@@ -9,9 +9,8 @@
 #include "settings.h"
 
 namespace {
-draws::Generator& shared() { return Settings::inst()->_randomness_source; }
 // One value from a range: u * (max - min) + min.
-float draw(const NeuronRanges::Range& r) { return draws::uniform_float(shared(), r.min, r.max); }
+float draw(const NeuronRanges::Range& r) { return draws::uniform_float(shared_generator(), r.min, r.max); }
 bool holds(const NeuronRanges::Range& r, float v) { return v >= r.min && v <= r.max; }
 
 std::string outside(const std::string& what, float value, const NeuronRanges::Range& r)
@@ -28,7 +27,7 @@ float mutated_value(float value, const NeuronRanges::Range& r)
     if (step == 0.0f)
         return draw(r);
     const float reach = step * (r.max - r.min);
-    return std::clamp(draws::uniform_float(shared(), value - reach, value + reach), r.min, r.max);
+    return std::clamp(draws::uniform_float(shared_generator(), value - reach, value + reach), r.min, r.max);
 }
 
 Neuron::Neuron(const uint64_t& connections, const NeuronRanges& ranges)
@@ -46,12 +45,12 @@ Neuron::Neuron(const uint64_t& connections, const NeuronRanges& ranges)
 
 void Neuron::mutate(const NeuronRanges& ranges)
 {
-    if (draws::uniform_int(shared(), 0, 1) == 1) {
-        const uint64_t j = draws::uniform_int(shared(), 0, _w.size() - 1);
+    if (draws::uniform_int(shared_generator(), 0, 1) == 1) {
+        const uint64_t j = draws::uniform_int(shared_generator(), 0, _w.size() - 1);
         _w[j] = mutated_value(_w[j], ranges.weight);
         return;
     }
-    switch (draws::uniform_int(shared(), 0, 4)) {
+    switch (draws::uniform_int(shared_generator(), 0, 4)) {
     case 0: _self_w = mutated_value(_self_w, ranges.weight); break;
     case 1: _layer_w = mutated_value(_layer_w, ranges.weight); break;
     case 2: _bias = mutated_value(_bias, ranges.bias); break;

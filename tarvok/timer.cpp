@@ -8,27 +8,26 @@
 #include "settings.h"
 
 namespace {
-draws::Generator& shared() { return Settings::inst()->_randomness_source; }
 constexpr float LENGTH_LIMIT = 600.0f;  // a run's steps
 }  // namespace
 
 Timer Timer::drawn(const NetworkSettings& network)
 {
     Timer t;
-    t.threshold = draws::uniform_float(shared(), network.timer_threshold.min, network.timer_threshold.max);
-    t.length = draws::uniform_float(shared(), 0.0f, network.timer_length_max);
+    t.threshold = draws::uniform_float(shared_generator(), network.timer_threshold.min, network.timer_threshold.max);
+    t.length = draws::uniform_float(shared_generator(), 0.0f, network.timer_length_max);
     for (float& m : t.motor)
-        m = draws::uniform_float(shared(), network.output.weight.min, network.output.weight.max);
+        m = draws::uniform_float(shared_generator(), network.output.weight.min, network.output.weight.max);
     return t;
 }
 
 void Timer::mutate(const NetworkSettings& network)
 {
-    switch (draws::uniform_int(shared(), 0, 3)) {
+    switch (draws::uniform_int(shared_generator(), 0, 3)) {
     case 0: threshold = mutated_value(threshold, network.timer_threshold); break;
     case 1: length = mutated_value(length, {0.0f, network.timer_length_max}); break;
     default: {
-        float& m = motor[draws::uniform_int(shared(), 0, 1)];
+        float& m = motor[draws::uniform_int(shared_generator(), 0, 1)];
         m = mutated_value(m, network.output.weight);
     }
     }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "evolution.h"
+#include "run_rules.h"
 #include "support.h"
 
 namespace {
@@ -63,6 +64,42 @@ TEST_F(SearchTest, RestartsEachRunTheStopRuleAndTheBestLeaderIsKept)
               std::string::npos)
         << out;
     EXPECT_EQ(e.getLeadingIndividual()->value(), 9.0f);
+}
+
+// Each record names its restart, and a reader of the records alone numbers
+// them the same way, in either stop mode.
+TEST_F(SearchTest, RecordsNameTheirRestartAsTheExportedRuleNumbersThem)
+{
+    struct Case {
+        bool by_generations;
+        std::vector<uint64_t> restarts;  // of each generation
+    };
+    for (const Case& c : {Case{true, {1, 1, 2, 2, 3, 3}}, Case{false, {1, 2, 3}}}) {
+        SetUp();
+        settings()._search.restarts = 3;
+        settings()._stop_by_gen = c.by_generations;
+        settings()._fitness = 8.0f;  // every generation reaches it
+        Individual::preparation_rule = [](Individual& i) {
+            if (i.value() == 0.0f)
+                i.set_fitness(9.0f);
+        };
+        Evolution e;
+        run(e);
+        std::vector<uint64_t> numbered;
+        for (const GenerationRecord& r : e.history())
+            numbered.push_back(r.restart);
+        EXPECT_EQ(numbered, c.restarts);
+        std::vector<GenerationRecord> read_back = e.history();
+        for (GenerationRecord& r : read_back)
+            r.restart = 0;
+        const RestartCount count = number_restarts(read_back, 3);
+        numbered.clear();
+        for (const GenerationRecord& r : read_back)
+            numbered.push_back(r.restart);
+        EXPECT_EQ(numbered, c.restarts);
+        EXPECT_EQ(count.begun_after_first, 2u);
+        EXPECT_EQ(count.start, e.restart_start());
+    }
 }
 
 // Where the task says which leader is enough, no restart begins after one
