@@ -62,6 +62,7 @@ void Evolution::run(const Observer& observer)
     print_fitnesses();
     if (s._search.restarts > 1)
         choose_among_restarts();
+    settle_outcome();
 }
 
 GenerationRecord Evolution::generation(Worker_pool& workers)
@@ -216,6 +217,7 @@ void Evolution::choose_among_restarts()
     {
         const ChoiceWorlds worlds;
         for (uint64_t i = 0; i < _champions.size(); ++i) {
+            _champion_fitness.push_back(_champions[i]->stored_fitness());
             value[i] = worlds.value_of(*_champions[i]);
             const std::string label = "Restart " + std::to_string(i + 1) + " leader's " +
                                       Individual::restart_choice_measure() + " on common worlds:";
@@ -226,6 +228,36 @@ void Evolution::choose_among_restarts()
     }
     report_line("Kept the leader of restart:", static_cast<float>(kept + 1));
     _chosen = std::move(_champions[kept]);
+    _outcome.choice_measure = Individual::restart_choice_measure();
+    for (uint64_t i = 0; i < value.size(); ++i)
+        _outcome.restarts.push_back({i + 1, 0, 0, _champion_fitness[i], value[i]});
+    _outcome.kept_restart = kept + 1;
+    _outcome.kept_fitness = _champion_fitness[kept];
+    _outcome.kept_choice_value = value[kept];
+}
+
+void Evolution::settle_outcome()
+{
+    if (_history.empty())
+        return;
+    if (_outcome.restarts.empty()) {
+        // One run: its leader, as getLeadingIndividual() hands it out.
+        float fitness = 0.0f;
+        if (_islands.empty())
+            fitness = _p.best_fitness();
+        else
+            fitness = leader()->stored_fitness();
+        _outcome.restarts.push_back({1, 0, 0, fitness, std::nullopt});
+        _outcome.kept_restart = 1;
+        _outcome.kept_fitness = fitness;
+    }
+    for (RestartOutcome& r : _outcome.restarts)
+        for (const GenerationRecord& record : _history)
+            if (record.restart == r.restart) {
+                if (r.first_generation == 0)
+                    r.first_generation = record.generation;
+                r.last_generation = record.generation;
+            }
 }
 
 std::unique_ptr<Individual> Evolution::getLeadingIndividual() const

@@ -3,6 +3,7 @@
 // closing report.
 
 #include <functional>
+#include <string>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -22,6 +23,27 @@ struct EvolutionState {
     std::vector<std::unique_ptr<Individual>> champions;  // the leaders of the finished restarts
 };
 
+// One restart as the run saw it: its generations, its leader's fitness in
+// its last generation and, where the run chose among its restarts, what the
+// choice measured of that leader.
+struct RestartOutcome {
+    uint64_t restart = 1;  // 1 for the first
+    uint64_t first_generation = 0;
+    uint64_t last_generation = 0;
+    float leader_fitness = 0.0f;
+    std::optional<float> choice_value;
+};
+
+// What a run keeps, for every output that names the kept controller: the
+// restarts it ran, and which leader it kept with that leader's figures.
+struct RunOutcome {
+    std::vector<RestartOutcome> restarts;
+    uint64_t kept_restart = 0;  // 0 before the first generation
+    float kept_fitness = 0.0f;
+    std::optional<float> kept_choice_value;
+    std::string choice_measure;  // empty where the run did not choose
+};
+
 class Evolution {
 public:
     // Called after every generation with its record; returning false ends
@@ -38,6 +60,8 @@ public:
     void set_jobs(uint64_t jobs) { _jobs = jobs; }
     void run(const Observer& observer = {});
     std::unique_ptr<Individual> getLeadingIndividual() const;
+    // What the run keeps; complete once run() has returned.
+    const RunOutcome& outcome() const { return _outcome; }
     // True when the generations run so far meet the stop rule: the configured
     // count in the generations mode, a best fitness at or past the threshold
     // (or not a number) in the fitness mode, which runs at least once. With
@@ -78,6 +102,8 @@ private:
     void choose_among_restarts();
     // The leading individual of every population together.
     std::unique_ptr<Individual> leader() const;
+    // Fills the outcome with the restarts run and the leader kept.
+    void settle_outcome();
     void update_stats(const Stats& s);
     void finalize_stats();
     void print_fitnesses() const;
@@ -94,6 +120,8 @@ private:
     uint64_t _restart_start = 0;  // the generations before the current restart
     std::vector<std::unique_ptr<Individual>> _champions;  // of the restarts
     std::unique_ptr<Individual> _chosen;                  // the best of them
+    std::vector<float> _champion_fitness;                 // theirs before the choice measured them
+    RunOutcome _outcome;
     uint64_t _jobs = 1;
     // leader_enough() of the generation it was measured after.
     mutable std::optional<std::pair<uint64_t, bool>> _enough_after;

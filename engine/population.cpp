@@ -162,13 +162,23 @@ void Population::print_final_fitness() const
     report_final_results(_current);
 }
 
-std::unique_ptr<Individual> Population::getBestIndividual() const
+uint64_t Population::best_index() const
 {
     uint64_t best = 0;
     for (uint64_t i = 1; i < _genome.size(); ++i)
         if (_genome[i]->getFitness() > _genome[best]->getFitness())
             best = i;
-    return _genome[best]->get_copy();
+    return best;
+}
+
+std::unique_ptr<Individual> Population::getBestIndividual() const
+{
+    return _genome[best_index()]->get_copy();
+}
+
+float Population::best_fitness() const
+{
+    return _genome[best_index()]->getFitness();
 }
 
 void Population::restart()

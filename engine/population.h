@@ -52,6 +52,8 @@ public:
     GenerationRecord record() const;
     void print_final_fitness() const;
     std::unique_ptr<Individual> getBestIndividual() const;
+    // The fitness of the adult getBestIndividual() copies.
+    float best_fitness() const;
 
     // A fresh population of random adults in place of this one, as a new
     // run that goes on counting generations: its first generation has no
@@ -90,6 +92,8 @@ private:
         }
     };
 
+    // The adult getBestIndividual() copies: the first of the fittest.
+    uint64_t best_index() const;
     void fitness_testing(Worker_pool* workers = nullptr);
     // The fitness of every adult and then every child, in that order, into
     // _results.

@@ -120,6 +120,15 @@ TEST_F(EvolutionTest, LogAndReportHaveTheirLayout)
     std::filesystem::remove(log);
     EXPECT_EQ(written.str(), records + report);
     EXPECT_EQ(out, report);
+    // A run without restarts keeps its fittest adult, the one handed out.
+    const RunOutcome& kept = e.outcome();
+    ASSERT_EQ(kept.restarts.size(), 1u);
+    EXPECT_EQ(kept.restarts[0].first_generation, 1u);
+    EXPECT_EQ(kept.restarts[0].last_generation, 3u);
+    EXPECT_EQ(kept.kept_restart, 1u);
+    EXPECT_EQ(kept.kept_fitness, 13.0f);  // the fittest adult of the last generation
+    EXPECT_FALSE(kept.kept_choice_value);
+    EXPECT_EQ(kept.choice_measure, "");
 }
 
 }  // namespace

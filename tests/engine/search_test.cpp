@@ -64,6 +64,19 @@ TEST_F(SearchTest, RestartsEachRunTheStopRuleAndTheBestLeaderIsKept)
               std::string::npos)
         << out;
     EXPECT_EQ(e.getLeadingIndividual()->value(), 9.0f);
+    // Every output that names the kept leader reads it here.
+    const RunOutcome& kept = e.outcome();
+    ASSERT_EQ(kept.restarts.size(), 3u);
+    for (uint64_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(kept.restarts[r].restart, r + 1);
+        EXPECT_EQ(kept.restarts[r].first_generation, 2 * r + 1);
+        EXPECT_EQ(kept.restarts[r].last_generation, 2 * r + 2);
+        EXPECT_EQ(kept.restarts[r].leader_fitness, fitness[r]);
+        EXPECT_EQ(kept.restarts[r].choice_value, fitness[r]);
+    }
+    EXPECT_EQ(kept.kept_restart, 2u);
+    EXPECT_EQ(kept.kept_fitness, 9.0f);
+    EXPECT_EQ(kept.choice_measure, "fitness");
 }
 
 // Each record names its restart, and a reader of the records alone numbers
