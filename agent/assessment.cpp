@@ -77,3 +77,16 @@ void Assessment::print(std::ostream& out) const
         << " lying" << beside(double(r.poison) / n) << '\n'
         << "Mean fitness per run: " << controller.fitness_sum / n << beside(r.fitness_sum / n) << std::endl;
 }
+
+std::vector<std::pair<std::string, double>> Assessment::figures() const
+{
+    const double n = double(worlds);
+    std::vector<std::pair<std::string, double>> f{{"food_per_run", double(controller.food) / n},
+                                                  {"poison_per_run", double(controller.poison) / n},
+                                                  {"fitness_per_run", controller.fitness_sum / n}};
+    if (rule) {
+        f.emplace_back("reference_food", double(rule->food) / n);
+        f.emplace_back("reference_poison", double(rule->poison) / n);
+    }
+    return f;
+}

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "individual.h"
 
@@ -18,6 +21,10 @@ public:
     Assessment(const Individual& controller, uint64_t worlds, bool reference);
     // The controller's figures, each followed by the rule's when measured.
     void print(std::ostream& out) const;
+    // The figures print() reports, by name, per run: "food_per_run",
+    // "poison_per_run", "fitness_per_run", with the rule "reference_food"
+    // and "reference_poison".
+    std::vector<std::pair<std::string, double>> figures() const;
 
     // What one agent ate over all the worlds.
     struct Eaten {

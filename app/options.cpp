@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_info.h"
 #include "plot_file.h"
 #include "settings.h"
 #include "task.h"
@@ -87,6 +88,10 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                   "FILE");
     const QCommandLineOption stats("stats",
                                    "Write the statistics of every generation to FILE as CSV, as the run goes.", "FILE");
+    const QCommandLineOption record("record",
+                                    "Write the run's record to FILE (JSON) when the program ends: build, settings, "
+                                    "times, how the run ended, its restarts and the controller it kept.",
+                                    "FILE");
     const QCommandLineOption checkpoint(
         "checkpoint",
         "Keep the whole state of the run in FILE, replaced at most once a minute, after the last generation and "
@@ -133,7 +138,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                    "Ctrl-C does.");
     QList<QCommandLineOption> listed{help,   version,   headless,   log,   quiet,
                                      jobs,   save_best, replay,     assess, reference,
-                                     plot,   stats,     checkpoint, checkpoint_every,
+                                     plot,   stats,     record,     checkpoint, checkpoint_every,
                                      resume, world_seed, set,       check,
                                      watch,  speed,     scale,      marks};
     if (tracker)
@@ -161,7 +166,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
         return options;
     }
     if (parser.isSet(version)) {
-        std::cout << program << " " << PROJECT_VERSION << std::endl;
+        std::cout << program << " " << build_info::text() << std::endl;
         options.answered = true;
         return options;
     }
@@ -183,6 +188,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     options.plot = bytes(parser.value(plot));
     options.check = parser.isSet(check);
     options.stats = bytes(parser.value(stats));
+    options.record = bytes(parser.value(record));
     options.checkpoint = bytes(parser.value(checkpoint));
     options.resume = bytes(parser.value(resume));
     const auto whole = [&](const QCommandLineOption& option, const char* what) {
@@ -266,6 +272,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     for (const auto& [name, value] :
          {std::pair{"log", &options.log_path}, std::pair{"save-best", &options.save_best},
           std::pair{"replay", &options.replay}, std::pair{"plot", &options.plot}, std::pair{"stats", &options.stats},
+          std::pair{"record", &options.record},
           std::pair{"checkpoint", &options.checkpoint}, std::pair{"resume", &options.resume}})
         if (parser.isSet(name) && value->empty())
             throw UsageError(std::string("--") + name + " needs a file name");

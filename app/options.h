@@ -20,6 +20,7 @@ struct Options {
     bool reference = false;          // assess the task's reference rule too
     std::string plot;                // empty: not asked
     std::string stats;               // CSV of the run's statistics; empty: not asked
+    std::string record;              // the run's account of itself (JSON); empty: not asked
     std::string checkpoint;          // keeps the run's state; empty: not asked
     uint64_t checkpoint_every = 0;   // generations between checkpoints; 0: by wall time
     double checkpoint_seconds = 60;  // wall time between checkpoints, without checkpoint_every

@@ -22,6 +22,7 @@
 #include "plot_file.h"
 #include "progress.h"
 #include "report.h"
+#include "run_record.h"
 #include "run_windows.h"
 #include "settings.h"
 #include "stats_file.h"
@@ -67,7 +68,7 @@ void check_outputs(const Options& options)
     if (options.replay.empty())
         outputs.push_back({"--log", options.log_path});
     for (const auto& [role, path] : {std::pair{"--save-best", &options.save_best}, std::pair{"--plot", &options.plot},
-                                     std::pair{"--stats", &options.stats},
+                                     std::pair{"--stats", &options.stats}, std::pair{"--record", &options.record},
                                      std::pair{"--checkpoint", &options.checkpoint}})
         if (!path->empty())
             outputs.push_back({role, *path});
@@ -97,7 +98,7 @@ void check_outputs(const Options& options)
     }
     const std::string history = options.checkpoint.empty() ? "" : history_path(options.checkpoint);
     for (const auto& [what, path] : {std::pair{"plot file", &options.plot}, std::pair{"statistics file", &options.stats},
-                                     std::pair{"checkpoint", &options.checkpoint},
+                                     std::pair{"run record", &options.record}, std::pair{"checkpoint", &options.checkpoint},
                                      std::pair{"checkpoint history file", &history}})
         if (!path->empty()) {
             const std::string problem = output_path_problem(*path);
@@ -115,14 +116,15 @@ void lock_outputs(const Options& options, OutputLocks& locks)
         for (const auto& [role, path] :
              {std::pair{"--log", options.replay.empty() ? options.log_path : std::string()},
               std::pair{"--stats", options.stats}, std::pair{"--checkpoint", options.checkpoint},
-              std::pair{"--save-best", options.save_best}, std::pair{"--plot", options.plot}})
+              std::pair{"--save-best", options.save_best}, std::pair{"--plot", options.plot},
+              std::pair{"--record", options.record}})
             if (!path.empty())
                 locks.take(role, path);
     } catch (const OutputLockError& e) {
         throw Exit{fail(e.what(), 2)};
     }
     const std::string history = options.checkpoint.empty() ? "" : history_path(options.checkpoint);
-    for (const std::string* path : {&options.checkpoint, &history, &options.save_best, &options.plot})
+    for (const std::string* path : {&options.checkpoint, &history, &options.save_best, &options.plot, &options.record})
         if (!path->empty())
             remove_stale_temporaries(*path);
 }
@@ -223,13 +225,14 @@ private:
 // The evolution: a new run, or the one a checkpoint kept. Made before any
 // output is opened, so that a refused checkpoint or settings too large for
 // memory leave every file as it was.
-std::unique_ptr<Evolution> start_evolution(const Options& options, RunClock& clock)
+std::unique_ptr<Evolution> start_evolution(const Options& options, RunClock& clock, RunRecord& record)
 {
     try {
         if (options.resume.empty())
             return std::make_unique<Evolution>();
         Resumed resumed = load_checkpoint(options.resume);
         clock = std::move(resumed.clock);
+        record.resumed_from(options.resume, resumed.state.history.size());
         return std::make_unique<Evolution>(std::move(resumed.state));
     } catch (const CheckpointError& e) {
         throw Exit{fail(e.what(), 2)};
@@ -247,10 +250,12 @@ std::unique_ptr<Evolution> start_evolution(const Options& options, RunClock& clo
 // generation.
 std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolution> evolution, RunClock clock,
                                    LogFile& log, const InterruptGuard& interrupt, RunWatch* watch,
-                                   std::vector<GenerationRecord>& history, bool& outputs_failed)
+                                   std::vector<GenerationRecord>& history, bool& outputs_failed, bool& window_closed,
+                                   RunRecord& run_record)
 {
     Settings& settings = *Settings::inst();
     const uint64_t jobs = options.jobs != 0 ? options.jobs : Worker_pool::usable_cores();
+    run_record.set_jobs(jobs);
     try {
         // The log as a resumed run had written it so far.
         for (const GenerationRecord& record : evolution->history())
@@ -263,12 +268,13 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
 
         std::unique_ptr<StatsFile> stats;
         RunOutput stats_output("statistics file");
+        const uint64_t islands = evolution->islands().size() + 1;
         if (!options.stats.empty()) {
             stats = std::make_unique<StatsFile>(options.stats);
             float best = -std::numeric_limits<float>::infinity();
             for (size_t i = 0; i < evolution->history().size(); ++i) {
                 best = std::max(best, evolution->history()[i].stats.max);
-                stats->write(evolution->history()[i], best, clock.elapsed[i]);
+                stats->write(evolution->history()[i], best, clock.elapsed[i], islands);
             }
             stats_output.check(options.stats, stats->error());
         }
@@ -283,7 +289,7 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
                 clock.elapsed.push_back(elapsed);
                 log.check();
                 if (stats) {
-                    stats->write(record, evolution->global_best().max, elapsed);
+                    stats->write(record, evolution->global_best().max, elapsed, islands);
                     stats_output.check(options.stats, stats->error());
                 }
                 // The window that follows the run shows each generation; closing
@@ -291,6 +297,7 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
                 if (watch)
                     watch->generation(record, evolution->global_best().max);
                 const bool closed = watch && watch->closed();
+                window_closed = window_closed || closed;
                 if (closed) {
                     progress.clear();
                     std::cerr << PROGRAM << ": the window was closed, the run stops after generation "
@@ -315,10 +322,12 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
                 return go_on;
             });
         }
-        if (interrupt.requested()) {
+        if (interrupt.requested() || window_closed) {
             // A stopped run must not pass for a finished one.
-            const std::string stopped = "Stopped by " + InterruptGuard::name(interrupt.signal()) +
-                                        " after generation " + std::to_string(evolution->history().size());
+            const std::string by =
+                interrupt.requested() ? InterruptGuard::name(interrupt.signal()) : std::string("closing the window");
+            const std::string stopped =
+                "Stopped by " + by + " after generation " + std::to_string(evolution->history().size());
             report_line(stopped.c_str());
             if (stats) {
                 stats->note(stopped);
@@ -328,17 +337,22 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
         log.check();
         outputs_failed = stats_output.failed() || checkpoint_output.failed();
         history = evolution->history();
+        run_record.evolution_over(*evolution);
         std::unique_ptr<Individual> best = evolution->getLeadingIndividual();
         settings._log.close();
         return best;
     } catch (const StrategyError& e) {
         std::cerr << e.what() << std::endl;
+        run_record.evolution_over(*evolution);
+        run_record.ended_by("error");
         throw Exit{1};
     } catch (const std::bad_alloc&) {
+        run_record.ended_by("error");
         throw Exit{fail("out of memory: the settings in " + options.settings_path +
                             " ask for more memory than this machine has",
                         2)};
     } catch (const std::system_error& e) {
+        run_record.ended_by("error");
         // The system refused a thread for fitness testing.
         throw Exit{fail("cannot start " + std::to_string(jobs) + " threads (--jobs): " + e.what(), 2)};
     }
@@ -441,6 +455,10 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         return 0;
     }
 
+    RunRecord run_record(argc, argv);
+    run_record.settings_loaded(options);
+    bool record_due = false;
+    int status = 0;
     try {
         check_outputs(options);
         InterruptGuard interrupt(PROGRAM);
@@ -450,31 +468,39 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         OutputLocks locks;
         std::unique_ptr<LogFile> log;
         bool outputs_failed = false;
+        bool window_closed = false;
         // Kept until the replay is over: the replay window shares its
         // application.
         std::unique_ptr<RunWatch> watch;
         if (options.replay.empty()) {
             RunClock clock;
-            std::unique_ptr<Evolution> evolution = start_evolution(options, clock);
+            std::unique_ptr<Evolution> evolution = start_evolution(options, clock, run_record);
             lock_outputs(options, locks);
+            record_due = !options.record.empty();
             log = std::make_unique<LogFile>(options.log_path);
             watch = open_watch(argc, argv, options, windows);
             best = evolve(options, std::move(evolution), std::move(clock), *log, interrupt, watch.get(), history,
-                          outputs_failed);
+                          outputs_failed, window_closed, run_record);
         } else {
             LoadedController loaded = load_controller(options.replay);
             lock_outputs(options, locks);
+            record_due = !options.record.empty();
+            run_record.ended_by("replay");
             best = std::move(loaded.individual);
             if (!world_seed)
                 world_seed = loaded.world_seed;
         }
         interrupt.evolution_finished();
         const int stopped_by = interrupt.signal();
+        if (stopped_by != 0)
+            run_record.ended_by("signal", InterruptGuard::name(stopped_by));
+        else if (window_closed)
+            run_record.ended_by("window");
         // The replay's world is chosen now, before the controller is saved,
         // so that the file names the world the replay shows.
         world_seed = best->choose_replay_world(world_seed);
 
-        int status = (log && log->failed()) || outputs_failed ? 2 : 0;
+        status = (log && log->failed()) || outputs_failed ? 2 : 0;
         if (!options.save_best.empty()) {
             try {
                 save_controller(*best, options.save_best, world_seed);
@@ -492,17 +518,29 @@ int program_main(int argc, char** argv, const RunWindows& windows)
             // from the controller as it was handed out.
             std::unique_ptr<Individual> assessed = options.assess ? best->get_copy() : nullptr;
             replay_status = replay(argc, argv, options, windows, std::move(best), history);
-            if (assessed)
-                Assessment(*assessed, *options.assess, options.reference).print(std::cout);
+            if (assessed) {
+                const Assessment assessment(*assessed, *options.assess, options.reference);
+                assessment.print(std::cout);
+                run_record.assessed(*options.assess, assessment.figures());
+            }
         }
         if (log && !options.log_given)
             std::cerr << PROGRAM << ": the log is in " << absolute_path(options.log_path) << std::endl;
         if (stopped_by != 0)
-            return InterruptGuard::exit_status(stopped_by);
-        return replay_status != 0 ? replay_status : status;
+            status = InterruptGuard::exit_status(stopped_by);
+        else if (window_closed)
+            status = InterruptGuard::exit_status(SIGINT);  // as Ctrl-C stops a run
+        else if (replay_status != 0)
+            status = replay_status;
     } catch (const ControllerError& e) {
-        return fail(e.what(), 2);
+        status = fail(e.what(), 2);
     } catch (const Exit& e) {
-        return e.status;
+        status = e.status;
     }
+    if (record_due) {
+        const std::string why = run_record.write(options.record, status);
+        if (!why.empty())
+            status = std::max(status, fail("cannot write run record " + options.record + ": " + why, 2));
+    }
+    return status;
 }

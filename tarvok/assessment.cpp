@@ -73,3 +73,16 @@ void Assessment::print(std::ostream& out) const
     out
         << "Mean score per run: " << score_sum / double(worlds) << std::endl;
 }
+
+std::vector<std::pair<std::string, double>> Assessment::figures() const
+{
+    const auto share = [](uint64_t part, uint64_t whole) { return whole == 0 ? 0.0 : 100.0 * double(part) / double(whole); };
+    std::vector<std::pair<std::string, double>> f{
+        {"caught_pct", caught_percent()}, {"avoided_pct", avoided_percent()}, {"partly_pct", share(partly, resolved)}};
+    if (Settings::inst()->_pull) {
+        f.emplace_back("pulled_pct", share(pulled, resolved));
+        f.emplace_back("pulls_per_run", double(pulled) / double(worlds));
+    }
+    f.emplace_back("score_per_run", score_sum / double(worlds));
+    return f;
+}

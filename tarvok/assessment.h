@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "individual.h"
 
@@ -17,6 +20,10 @@ public:
     // `reference` must be false.
     Assessment(const Individual& controller, uint64_t worlds, bool reference, uint64_t first_seed = FIRST_SEED);
     void print(std::ostream& out) const;
+    // The figures print() reports, by name, unrounded: "caught_pct",
+    // "avoided_pct", "partly_pct", with pulls on "pulled_pct" and
+    // "pulls_per_run", then "score_per_run".
+    std::vector<std::pair<std::string, double>> figures() const;
     // The shares of small objects caught and of big ones avoided, in %;
     // 100 when there were none.
     double caught_percent() const;

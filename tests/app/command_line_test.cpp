@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "tracker_run.h"
 
@@ -68,8 +69,10 @@ TEST_F(CommandLine, VersionNamesProgramAndVersion)
         const Outcome outcome = tarvok({"--version"}, program);
         EXPECT_EQ(outcome.exit_status, 0);
         EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(outcome.out,
-                  std::filesystem::path(program).filename().string() + " " + PROJECT_VERSION_TEXT + "\n");
+        // The version, the commit the sources come from and the build type.
+        const std::regex expected(std::filesystem::path(program).filename().string() + " " + PROJECT_VERSION_TEXT +
+                                  " \\(commit ([0-9a-f]{7}(-dirty)?|unknown), [A-Za-z]+ build\\)\n");
+        EXPECT_TRUE(std::regex_match(outcome.out, expected)) << outcome.out;
         EXPECT_FALSE(file_exists(default_log()));
     }
 }

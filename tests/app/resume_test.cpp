@@ -36,14 +36,20 @@ struct Result {
     std::string out, log, stats, best;
 };
 
-// The statistics without the elapsed seconds, which differ between any two
-// runs.
+// The statistics without the elapsed seconds (the eighth column), which
+// differ between any two runs.
 std::string without_seconds(const std::string& csv)
 {
     std::istringstream in(csv);
     std::string out;
-    for (std::string line; std::getline(in, line);)
-        out += line.substr(0, line.rfind(',')) + "\n";
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream cells(line);
+        int column = 0;
+        for (std::string cell; std::getline(cells, cell, ',');)
+            if (++column != 8)
+                out += cell + ",";
+        out += "\n";
+    }
     return out;
 }
 

@@ -122,12 +122,22 @@ TEST(Watch, ClosingTheWindowStopsTheRunAfterTheCurrentGeneration)
     Seen seen;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = run({(GOLDEN / "settings.json").string(), "--watch", "--quiet", "--log", (dir / "a.log").string()},
+    const int status = run({(GOLDEN / "settings.json").string(), "--watch", "--quiet", "--log", (dir / "a.log").string(),
+                            "--stats", (dir / "a.csv").string(), "--record", (dir / "a.record.json").string()},
                            recording(seen, 3));
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 0);
+    // A stopped run does not pass for a finished one: as after Ctrl-C.
+    EXPECT_EQ(status, 130);
     EXPECT_NE(err.find("window was closed"), std::string::npos) << err;
+    const std::string stopped = "Stopped by closing the window after generation 3";
+    EXPECT_NE(out.find(stopped + "\n"), std::string::npos) << out;
+    EXPECT_NE(read(dir / "a.log").find(stopped + "\n"), std::string::npos);
+    EXPECT_NE(read(dir / "a.csv").find("# " + stopped + "\n"), std::string::npos);
+    const std::string record = read(dir / "a.record.json");
+    EXPECT_NE(record.find("\"ended_by\": \"window\""), std::string::npos) << record;
+    EXPECT_NE(record.find("\"exit_status\": 130"), std::string::npos) << record;
+    EXPECT_NE(record.find("\"generations\": 3"), std::string::npos) << record;
     EXPECT_EQ(seen.generations, (std::vector<uint64_t>{1, 2, 3}));
     EXPECT_TRUE(seen.replayed) << "as after Ctrl-C, the replay still follows";
     // The log holds the first three generations of the whole run, then the
