@@ -799,9 +799,23 @@ Resumed load_checkpoint(const std::string& path)
     if (!in)
         throw CheckpointError(path + ": cannot open file (" + std::strerror(errno) + ")");
     const std::string history = history_path(path);
-    std::ifstream kept(history, std::ios::binary);
-    const std::string why = kept ? "" : std::strerror(errno);
-    return read_checkpoint(path, in, history, kept ? &kept : nullptr, why);
+    // Anything but a regular file is refused before it is opened for
+    // reading: a FIFO without a writer would block for ever.
+    std::string why;
+    try {
+        check_input_file(history);
+    } catch (const InputFileError& e) {
+        why = e.what();
+        why = why.substr(why.find("(") + 1);
+        why.pop_back();
+    }
+    std::ifstream kept;
+    if (why.empty()) {
+        kept.open(history, std::ios::binary);
+        if (!kept)
+            why = std::strerror(errno);
+    }
+    return read_checkpoint(path, in, history, why.empty() ? &kept : nullptr, why);
 }
 
 Resumed checkpoint_from_text(const std::string& path, const std::string& bytes, const std::string& history)

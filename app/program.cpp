@@ -62,8 +62,10 @@ void check_outputs(const Options& options)
     std::vector<NamedFile> inputs{{"the settings file", options.settings_path}};
     if (!options.replay.empty())
         inputs.push_back({"the --replay file", options.replay});
-    if (!options.resume.empty())
+    if (!options.resume.empty()) {
         inputs.push_back({"the --resume file", options.resume});
+        inputs.push_back({"the --resume file's history", history_path(options.resume)});
+    }
     std::vector<NamedFile> outputs;
     if (options.replay.empty())
         outputs.push_back({"--log", options.log_path});
@@ -72,17 +74,26 @@ void check_outputs(const Options& options)
                                      std::pair{"--checkpoint", &options.checkpoint}})
         if (!path->empty())
             outputs.push_back({role, *path});
+    if (!options.checkpoint.empty())
+        outputs.push_back({"the --checkpoint file's history", history_path(options.checkpoint)});
 
+    // A run that goes on keeping its checkpoint, and its history, where it
+    // came from.
+    const auto kept_again = [](const std::string& output, const std::string& input) {
+        return (output == "--checkpoint" && input == "the --resume file") ||
+               (output == "the --checkpoint file's history" && input == "the --resume file's history");
+    };
     for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].path.empty())
+            continue;
         for (const NamedFile& input : inputs)
-            // A run that goes on keeping its checkpoint where it came from.
-            if (same_file(outputs[i].path, input.path) &&
-                !(outputs[i].role == "--checkpoint" && input.role == "the --resume file"))
+            if (!input.path.empty() && same_file(outputs[i].path, input.path) &&
+                !kept_again(outputs[i].role, input.role))
                 throw Exit{fail(outputs[i].role + " " + outputs[i].path + " is " + input.role +
                                     ", which it would overwrite",
                                 2)};
         for (size_t j = 0; j < i; ++j)
-            if (same_file(outputs[i].path, outputs[j].path))
+            if (!outputs[j].path.empty() && same_file(outputs[i].path, outputs[j].path))
                 throw Exit{fail(outputs[i].role + " " + outputs[i].path + " is the same file as " + outputs[j].role,
                                 2)};
     }
@@ -112,18 +123,18 @@ void check_outputs(const Options& options)
 // now gone left beside the outputs are removed.
 void lock_outputs(const Options& options, OutputLocks& locks)
 {
+    const std::string history = options.checkpoint.empty() ? "" : history_path(options.checkpoint);
     try {
         for (const auto& [role, path] :
              {std::pair{"--log", options.replay.empty() ? options.log_path : std::string()},
               std::pair{"--stats", options.stats}, std::pair{"--checkpoint", options.checkpoint},
-              std::pair{"--save-best", options.save_best}, std::pair{"--plot", options.plot},
-              std::pair{"--record", options.record}})
+              std::pair{"--checkpoint's history file", history}, std::pair{"--save-best", options.save_best},
+              std::pair{"--plot", options.plot}, std::pair{"--record", options.record}})
             if (!path.empty())
                 locks.take(role, path);
     } catch (const OutputLockError& e) {
         throw Exit{fail(e.what(), 2)};
     }
-    const std::string history = options.checkpoint.empty() ? "" : history_path(options.checkpoint);
     for (const std::string* path : {&options.checkpoint, &history, &options.save_best, &options.plot, &options.record})
         if (!path->empty())
             remove_stale_temporaries(*path);

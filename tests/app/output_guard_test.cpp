@@ -93,7 +93,8 @@ TEST_F(OutputGuard, ASecondRunOnTheSameOutputIsRefused)
     const std::string pid = read_text(dir / "first.log.lock");
     ASSERT_FALSE(pid.empty());
     const std::pair<std::string, std::string> outputs[] = {
-        {"--log", dir / "first.log"}, {"--stats", dir / "first.csv"}, {"--checkpoint", dir / "first.ckpt"}};
+        {"--log", dir / "first.log"}, {"--stats", dir / "first.csv"}, {"--checkpoint", dir / "first.ckpt"},
+        {"--log", dir / "first.ckpt.history"}};
     for (const auto& [option, path] : outputs) {
         SCOPED_TRACE(option);
         std::vector<std::string> extra{"--log", dir / "second.log"};
@@ -104,6 +105,8 @@ TEST_F(OutputGuard, ASecondRunOnTheSameOutputIsRefused)
         EXPECT_EQ(status, 2);
         EXPECT_EQ(err, "tarvok: " + option + " " + path + " is being written by another run (process " +
                            pid.substr(0, pid.size() - 1) + "); wait for it to end or choose another file\n");
+        if (path == dir / "first.ckpt.history")
+            EXPECT_FALSE(std::filesystem::exists(dir / "second.log"));
     }
     first.interrupt();
     EXPECT_EQ(first.wait(), 130) << read_text(dir / "first.err");
@@ -116,6 +119,52 @@ TEST_F(OutputGuard, ASecondRunOnTheSameOutputIsRefused)
     // Once the first run is over its outputs are free again.
     const auto [status, err] = refused_run({"--log", dir / "first.log"});
     EXPECT_EQ(status, 0) << err;
+}
+
+// A checkpoint's history file is an output of its run like the others, and
+// an input of the run that resumes it.
+TEST_F(OutputGuard, TheHistoryFileCollidesWithNoOtherFile)
+{
+    ASSERT_EQ(refused_run({"--log", dir / "kept.log", "--checkpoint", dir / "kept"}).first, 0);
+    const std::string history = read_text(dir / "kept.history");
+    ASSERT_FALSE(history.empty());
+    write_settings(tracker, dir / "s.history", 2);
+    const std::string settings = read_text(dir / "s.history");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{dir / "short.json", "--checkpoint", dir / "c", "--log", dir / "c.history"},
+         "the --checkpoint file's history " + dir / "c.history" + " is the same file as --log"},
+        {{dir / "short.json", "--checkpoint", dir / "c", "--log", dir / "run.log", "--stats", dir / "c.history"},
+         "the --checkpoint file's history " + dir / "c.history" + " is the same file as --stats"},
+        {{dir / "s.history", "--checkpoint", dir / "s", "--log", dir / "run.log"},
+         "the --checkpoint file's history " + dir / "s.history" + " is the settings file, which it would overwrite"},
+        {{dir / "short.json", "--resume", dir / "kept", "--log", dir / "kept.history"},
+         "--log " + dir / "kept.history" + " is the --resume file's history, which it would overwrite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = c.args;
+        args.push_back("--headless");
+        Child child(tracker.path, args, dir / "refused.out", dir / "refused.err");
+        EXPECT_EQ(child.wait(), 2);
+        EXPECT_EQ(read_text(dir / "refused.err"), "tarvok: " + c.message + "\n");
+        EXPECT_EQ(read_text(dir / "kept.history"), history);
+        EXPECT_EQ(read_text(dir / "s.history"), settings);
+        EXPECT_FALSE(std::filesystem::exists(dir / "c"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "c.history"));
+    }
+
+    // A history that is a FIFO without a writer is refused, not waited on.
+    std::filesystem::remove(dir / "kept.history");
+    ASSERT_EQ(mkfifo((dir / "kept.history").c_str(), 0600), 0);
+    const auto [status, err] = refused_run({"--resume", dir / "kept", "--log", dir / "resumed.log"});
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.find("its history file " + dir / "kept.history" + " cannot be read (a FIFO, not a regular file)"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace
