@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "atomic_file.h"
+
 namespace {
 
 std::string folder_of(const std::string& path)
@@ -80,9 +82,15 @@ std::string output_path_problem(const std::string& path)
     const std::string problem = output_name_problem(path);
     if (!problem.empty())
         return problem;
-    if (stat(path.c_str(), &info) == 0)
-        return access(path.c_str(), W_OK) == 0 ? std::string() : "permission denied";
-    const std::string folder = folder_of(path);
+    const bool exists = stat(path.c_str(), &info) == 0;
+    if (exists && access(path.c_str(), W_OK) != 0)
+        return "permission denied";
+    // What is not a regular file (/dev/null) is written directly; a regular
+    // file is replaced through a temporary file beside the file it names,
+    // so that folder must take one.
+    if (exists && !S_ISREG(info.st_mode))
+        return {};
+    const std::string folder = folder_of(resolved_path(path));
     if (stat(folder.c_str(), &info) != 0)
         return "the folder " + folder + " does not exist";
     if (!S_ISDIR(info.st_mode))

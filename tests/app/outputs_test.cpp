@@ -123,6 +123,57 @@ TEST(FullDisk, LogOnAFullFileSystemKeepsWhatFitAndEndsWith2)
     EXPECT_NE(outcome.out.find("Final results:"), std::string::npos);
 }
 
+// An output file that may be written in a folder that may not: the file is
+// replaced through a temporary file beside it, so the run is refused at its
+// start rather than losing the controller or chart at its end. The folder
+// is a file system mounted read-only, the file one mounted over it from a
+// writable one: the right to mount stands in for a user without the right
+// to write the folder.
+TEST(LockedFolder, AnOutputThatCannotBeReplacedIsRefusedAtStart)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "locked");
+    if (mount("tmpfs", (dir / "locked").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN)";
+    struct Unmount {
+        std::vector<std::string> paths;
+        ~Unmount()
+        {
+            for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+                umount2(it->c_str(), MNT_DETACH);
+        }
+    } unmount{{dir / "locked"}};
+    for (const char* name : {"best.json", "chart.png"}) {
+        write_file(dir / ("locked/" + std::string(name)), "earlier");
+        write_file(dir / (std::string("writable-") + name), "earlier");
+    }
+    ASSERT_EQ(mount(nullptr, (dir / "locked").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    for (const char* name : {"best.json", "chart.png"}) {
+        ASSERT_EQ(mount((dir / (std::string("writable-") + name)).c_str(), (dir / ("locked/" + std::string(name))).c_str(), nullptr,
+                        MS_BIND, nullptr),
+                  0);
+        unmount.paths.push_back(dir / ("locked/" + std::string(name)));
+    }
+    ASSERT_EQ(access((dir / "locked/best.json").c_str(), W_OK), 0) << "the file itself may be written";
+
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--save-best", dir / "locked/best.json"},
+         "tarvok: cannot save the controller to " + dir / "locked/best.json" + ": the folder " + dir / "locked" +
+             " is not writable\n"},
+        {{"--plot", dir / "locked/chart.png"},
+         "tarvok: cannot write plot file " + dir / "locked/chart.png" + ": the folder " + dir / "locked" +
+             " is not writable\n"},
+    };
+    for (const auto& [options, message] : cases) {
+        const RunResult result = run_headless(TARVOK, dir, tracker_settings(), "run", options);
+        EXPECT_EQ(result.outcome.exit_status, 2) << message;
+        EXPECT_EQ(result.outcome.err, message);
+        EXPECT_EQ(result.outcome.out, "") << "nothing ran";
+    }
+    for (const char* name : {"best.json", "chart.png"})
+        EXPECT_EQ(read_file(dir / ("locked/" + std::string(name))), "earlier");
+}
+
 // Outputs that would overwrite an input, or each other, are refused before
 // anything is written.
 TEST(SamePaths, OutputsThatWouldOverwriteAnInputOrEachOtherAreRefused)
