@@ -293,7 +293,8 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
         CheckpointWriter checkpoint(options.checkpoint);
         double last_checkpoint = earlier;
         {
-            Progress progress(!options.quiet && isatty(STDERR_FILENO), planned_generations());
+            Progress progress(!options.quiet && isatty(STDERR_FILENO), planned_generations(), earlier,
+                              evolution->history().size());
             evolution->run([&](const GenerationRecord& record) {
                 const double elapsed =
                     earlier + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

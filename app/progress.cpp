@@ -38,14 +38,18 @@ std::string clock_time(double seconds)
     return text;
 }
 
-Progress::Progress(bool shown, PlannedGenerations total) : _shown(shown), _total(total), _start(Clock::now()) {}
+Progress::Progress(bool shown, PlannedGenerations total, double earlier, uint64_t done_before)
+    : _shown(shown), _total(total), _earlier(earlier), _done_before(done_before), _start(Clock::now())
+{
+}
 
 Progress::~Progress()
 {
     clear();
 }
 
-std::string Progress::text(const GenerationRecord& record, PlannedGenerations planned, double elapsed)
+std::string Progress::text(const GenerationRecord& record, PlannedGenerations planned, double elapsed, double earlier,
+                           uint64_t done_before)
 {
     const uint64_t total = planned.count;
     const char* const most = planned.at_most ? "at most " : "";
@@ -54,9 +58,9 @@ std::string Progress::text(const GenerationRecord& record, PlannedGenerations pl
     if (total != 0)
         line << " of " << most << total;
     line << ", best " << double(record.stats.max) << ", mean " << double(record.stats.average) << ", "
-         << clock_time(elapsed) << " elapsed";
-    if (total != 0 && record.generation != 0 && record.generation <= total) {
-        const double per_generation = elapsed / double(record.generation);
+         << clock_time(earlier + elapsed) << " elapsed";
+    if (total != 0 && record.generation > done_before && record.generation <= total) {
+        const double per_generation = elapsed / double(record.generation - done_before);
         line << ", " << most << clock_time(per_generation * double(total - record.generation)) << " left";
     }
     return line.str();
@@ -69,7 +73,8 @@ void Progress::update(const GenerationRecord& record)
     const Clock::time_point now = Clock::now();
     if (_drawn && now - _last_drawn < REDRAW_INTERVAL)
         return;
-    std::string line = text(record, _total, std::chrono::duration<double>(now - _start).count());
+    std::string line =
+        text(record, _total, std::chrono::duration<double>(now - _start).count(), _earlier, _done_before);
     const unsigned columns = terminal_columns();
     if (columns > 1 && line.size() >= columns)
         line.resize(columns - 1);

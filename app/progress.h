@@ -12,7 +12,9 @@ class Progress {
 public:
     // shown: whether to write at all (standard error is a terminal and
     // --quiet was not given). total: the generations the run is to take.
-    Progress(bool shown, PlannedGenerations total);
+    // A resumed run had taken `earlier` seconds for its first `done_before`
+    // generations.
+    Progress(bool shown, PlannedGenerations total, double earlier = 0.0, uint64_t done_before = 0);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -23,15 +25,20 @@ public:
     // Erases the line, so that whatever follows starts on a clean line.
     void clear();
 
-    // The text of the line after `elapsed` seconds; the time left is
-    // estimated only when the total is known.
-    static std::string text(const GenerationRecord& record, PlannedGenerations total, double elapsed);
+    // The text of the line `elapsed` seconds after this process began the
+    // generations that followed the first `done_before`, which had taken
+    // `earlier` seconds: the elapsed time is the run's, the time left is
+    // estimated from this process's pace, and only when the total is known.
+    static std::string text(const GenerationRecord& record, PlannedGenerations total, double elapsed,
+                            double earlier = 0.0, uint64_t done_before = 0);
 
 private:
     using Clock = std::chrono::steady_clock;
 
     bool _shown;
     PlannedGenerations _total;
+    double _earlier;
+    uint64_t _done_before;
     Clock::time_point _start;
     Clock::time_point _last_drawn;
     bool _drawn = false;

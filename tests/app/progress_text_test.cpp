@@ -19,6 +19,17 @@ TEST(ProgressTextTest, ShowsCountBestMeanElapsedAndTimeLeftWhenTheTotalIsKnown)
               "generation 25 of at most 100, best 1521, mean -2047.5, 0:10 elapsed, at most 0:30 left");
 }
 
+// A resumed run shows the run's elapsed time and estimates the time left
+// from the pace since it resumed.
+TEST(ProgressTextTest, AfterAResumeCountsTheRunsTimeAndTheResumedPace)
+{
+    const GenerationRecord record{25, {1521.0f, -5170.0f, -2047.5f}, 0.0f};
+    // Resumed after 20 generations that took 60 s; 5 more took 10 s here:
+    // the other 75 take 150 s more.
+    EXPECT_EQ(Progress::text(record, {100}, 10.0, 60.0, 20),
+              "generation 25 of 100, best 1521, mean -2047.5, 1:10 elapsed, 2:30 left");
+}
+
 TEST(ProgressTextTest, ClockTimes)
 {
     const std::pair<double, const char*> cases[] = {
