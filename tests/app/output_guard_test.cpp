@@ -105,8 +105,9 @@ TEST_F(OutputGuard, ASecondRunOnTheSameOutputIsRefused)
         EXPECT_EQ(status, 2);
         EXPECT_EQ(err, "tarvok: " + option + " " + path + " is being written by another run (process " +
                            pid.substr(0, pid.size() - 1) + "); wait for it to end or choose another file\n");
-        if (path == dir / "first.ckpt.history")
+        if (path == dir / "first.ckpt.history") {
             EXPECT_FALSE(std::filesystem::exists(dir / "second.log"));
+        }
     }
     first.interrupt();
     EXPECT_EQ(first.wait(), 130) << read_text(dir / "first.err");

@@ -86,7 +86,7 @@ TEST(RunRecord, SaysWhatTheReportSaysOfTheRestartsAndTheKeptLeader)
     EXPECT_EQ(r["islands"].toInt(), 1);
 
     // The settings' hash is that of what --check prints for them.
-    const cli::Outcome check = cli::run({cli::TARVOK, {dir / "run.json", "--set", "seed=7", "--check"}});
+    const cli::Outcome check = cli::run({cli::TARVOK, {dir / "run.json", "--set", "seed=7", "--check"}, "", {}});
     ASSERT_EQ(check.exit_status, 0) << check.err;
     EXPECT_EQ(r["settings_sha256"].toString(),
               QString(QCryptographicHash::hash(QByteArray::fromStdString(check.out), QCryptographicHash::Sha256).toHex()));
@@ -172,7 +172,9 @@ TEST(RunRecord, OfAReplaySaysSo)
     ASSERT_EQ(run.outcome.exit_status, 0) << run.outcome.err;
     const cli::Outcome replay = cli::run({cli::TARVOK,
                                           {dir / "run.json", "--replay", dir / "best.json", "--headless", "--record",
-                                           dir / "replay.record.json"}});
+                                           dir / "replay.record.json"},
+                                          "",
+                                          {}});
     ASSERT_EQ(replay.exit_status, 0) << replay.err;
     const QJsonObject r = read_record(dir / "replay.record.json");
     EXPECT_EQ(r["ended_by"].toString(), "replay");
