@@ -259,7 +259,8 @@ void check_population(const Reader& r, const std::string& where, const Populatio
 // the counts every generation leaves, the generations in order, statistics
 // that follow from the history, networks the settings build, and the
 // restarts and islands the settings ask for.
-void check_against_settings(const Reader& r, uint64_t completed, EvolutionState& state, const RunClock& clock)
+void check_against_settings(const Reader& r, uint64_t completed, EvolutionState& state, const RunClock& clock,
+                            const std::string& path, const std::string& stop_rule_change)
 {
     const Settings& s = *Settings::inst();
     const auto count = [](uint64_t n) { return std::to_string(n); };
@@ -278,6 +279,18 @@ void check_against_settings(const Reader& r, uint64_t completed, EvolutionState&
         if (state.history[i].generation != i + 1)
             r.damaged("generation record " + count(i + 1) + " is numbered " + count(state.history[i].generation));
     const RestartCount restarts = number_restarts(state.history, s._search.restarts);
+    const bool same_restarts =
+        state.restarts_done == restarts.begun_after_first && state.restart_start == restarts.start;
+    if (!same_restarts && !stop_rule_change.empty())
+        throw CheckpointError(path + ": made with other settings: " + stop_rule_change +
+                              ", under which its restarts would have ended elsewhere; with restarts it goes on "
+                              "under the stop rule it was made with, with more restarts (\"evolution.restarts\") "
+                              "or a higher \"score.restart_enough\"");
+    if (!same_restarts || state.champions.size() != restarts.begun_after_first)
+        r.damaged("it counts " + count(state.restarts_done) + " restarts begun after generation " +
+                  count(state.restart_start) + " with " + count(state.champions.size()) +
+                  " leaders kept, its generation records " + count(restarts.begun_after_first) + " after generation " +
+                  count(restarts.start));
     using wide = unsigned __int128;
     Stats best{-INFINITY, -INFINITY, -INFINITY}, worst{INFINITY, INFINITY, INFINITY}, sum{0.0f, 0.0f, 0.0f};
     double earlier = 0.0;
@@ -297,12 +310,6 @@ void check_against_settings(const Reader& r, uint64_t completed, EvolutionState&
         earlier = elapsed;
         fold_run_stats(best, worst, sum, record.stats);
     }
-    if (state.restarts_done != restarts.begun_after_first || state.restart_start != restarts.start ||
-        state.champions.size() != restarts.begun_after_first)
-        r.damaged("it counts " + count(state.restarts_done) + " restarts begun after generation " +
-                  count(state.restart_start) + " with " + count(state.champions.size()) +
-                  " leaders kept, its generation records " + count(restarts.begun_after_first) + " after generation " +
-                  count(restarts.start));
     check_networks(r, "", state.champions, "leader of restart ");
 
     check_population(r, "", state.population, completed, uint64_t(per_population));
@@ -568,17 +575,34 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
         r.damaged("its checksum does not match its content");
 
     const QJsonObject kept_settings = r.object(r.field(header, "settings", "the file"), "\"settings\"");
+    // What a key was and is, as a message says it.
+    const auto change = [&](const std::string& key, const std::string& now) {
+        const std::string was = kept_settings.value(QString::fromStdString(key)).toString().toStdString();
+        return "\"" + key + "\" is " + (was.empty() ? "absent" : was) + " in the checkpoint and " +
+               (now.empty() ? "absent" : now) + " now";
+    };
+    // A run may go on with settings under which it would have come to the
+    // same point: more restarts; another stop rule, as long as it ends its
+    // restarts where they ended (checked with the records); a share that is
+    // enough which no earlier leader reached (a higher one, or none).
+    std::string stop_rule_change;
     Settings::inst()->visit_keys([&](const char* key, const std::string& json) {
-        const QString kept = kept_settings.value(key).toString();
-        // More restarts may follow; with restarts the stop rule says where
-        // each one ended.
-        const bool may_differ = std::string(key) == "evolution.restarts" ||
-                                (stop_rule_key(key) && Settings::inst()->_search.restarts == 1 &&
-                                 kept_settings.value("evolution.restarts").toString() == "1");
-        if (!may_differ && kept.toStdString() != json)
-            throw CheckpointError(path + ": made with other settings: \"" + key + "\" is " +
-                                  (kept_settings.contains(key) ? kept.toStdString() : "absent") +
-                                  " in the checkpoint and " + (json.empty() ? "absent" : json) + " now");
+        const std::string kept = kept_settings.value(key).toString().toStdString();
+        if (kept == json || std::string(key) == "evolution.restarts")
+            return;
+        if (stop_rule_key(key)) {
+            stop_rule_change = change(key, json);
+            return;
+        }
+        if (std::string(key) == "score.restart_enough" && !kept.empty() &&
+            (json.empty() || std::stod(json) >= std::stod(kept)))
+            return;
+        std::string why;
+        if (std::string(key) == "seed")
+            why = "; the run of a seed goes on with that seed (--set seed=" + kept + ")";
+        else if (std::string(key) == "score.restart_enough")
+            why = "; it may be raised or left out, so that no leader that came before is enough";
+        throw CheckpointError(path + ": made with other settings: " + change(key, json) + why);
     });
 
     Resumed resumed;
@@ -663,7 +687,7 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
     if (!history)
         throw CheckpointError(path + ": its history file " + history_name + " cannot be read (" + why + ")");
     read_history(r, history_name, *history, records, history_hash, resumed);
-    check_against_settings(r, completed, state, resumed.clock);
+    check_against_settings(r, completed, state, resumed.clock, path, stop_rule_change);
 
     std::istringstream generator(r.text(r.field(header, "generator", "the file"), "\"generator\""));
     draws::Generator restored;

@@ -277,10 +277,20 @@ TEST_F(BadCheckpoint, OtherProgramsBuildsAndSettingsAreRefused)
     EXPECT_NE(blind_err.find(": a checkpoint of tarvok "), std::string::npos) << blind_err;
     EXPECT_NE(blind_err.find(", not of tarvok-blind "), std::string::npos) << blind_err;
 
-    const auto [settings_status, settings_err] = resume(tracker, dir / "kept", {"--set", "population.size=30"});
-    EXPECT_EQ(settings_status, 2);
-    EXPECT_EQ(settings_err, "tarvok: " + dir / "kept" +
-                                ": made with other settings: \"population.size\" is 40 in the checkpoint and 30 now\n");
+    // Each difference named as it is: a key the checkpoint's run did not
+    // give is absent there; a seed of the same generator is still another
+    // seed.
+    const std::pair<std::string, std::string> settings_cases[] = {
+        {"population.size=30", "\"population.size\" is 40 in the checkpoint and 30 now"},
+        {"network.mutation_step=0.5", "\"network.mutation_step\" is absent in the checkpoint and 0.5 now"},
+        {"seed=4294967297", "\"seed\" is 1 in the checkpoint and 4294967297 now; the run of a seed goes on with "
+                            "that seed (--set seed=1)"},
+    };
+    for (const auto& [change, message] : settings_cases) {
+        const auto [settings_status, settings_err] = resume(tracker, dir / "kept", {"--set", change});
+        EXPECT_EQ(settings_status, 2);
+        EXPECT_EQ(settings_err, "tarvok: " + dir / "kept" + ": made with other settings: " + message + "\n");
+    }
 
     const auto [file_status, file_err] = resume(tracker, dir / "run.json");
     EXPECT_EQ(file_status, 2);

@@ -183,6 +183,22 @@ TEST(SearchKeys, RestartsAndIslandsResumeAsNeverStopped)
           {"score.restart_choice_balanced", "true"},
           {"score.restart_enough", "17"}},  // the second leader reaches it, the first does not
          "evolution.restarts=1"},
+        // A finished run goes on where the run asked for more from the start
+        // would have gone on.
+        {"a finished run whose first leader was enough, given a longer restart",
+         {{"evolution.restarts", "3"},
+          {"evolution.stop.generations", "4"},
+          {"evolution.restart_choice_runs", "30"},
+          {"score.restart_choice_balanced", "true"},
+          {"score.restart_enough", "0"}},
+         "evolution.stop.generations=2"},
+        {"a finished run whose first leader was enough, asked for more",
+         {{"evolution.restarts", "4"},
+          {"evolution.stop.generations", "3"},
+          {"evolution.restart_choice_runs", "30"},
+          {"score.restart_choice_balanced", "true"},
+          {"score.restart_enough", "17"}},
+         "score.restart_enough=0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +223,28 @@ TEST(SearchKeys, RestartsAndIslandsResumeAsNeverStopped)
                                      "now, and it has begun 2 runs"),
               std::string::npos)
         << fewer.outcome.err;
+    // With restarts the stop rule says where each one ended: another is
+    // refused, naming what would work.
+    const RunResult longer = run_headless(
+        TARVOK, dir, tracker_settings({{"evolution.restarts", "3"}, {"evolution.stop.generations", "3"}}), "longer",
+        {"--resume", dir / "restarts.ckpt"});
+    EXPECT_EQ(longer.outcome.exit_status, 2);
+    EXPECT_EQ(longer.outcome.err,
+              "tarvok: " + dir / "restarts.ckpt" +
+                  ": made with other settings: \"evolution.stop.generations\" is 2 in the checkpoint and 3 now, under "
+                  "which its restarts would have ended elsewhere; with restarts it goes on under the stop rule it "
+                  "was made with, with more restarts (\"evolution.restarts\") or a higher \"score.restart_enough\"\n");
+    // A lower share that is enough could have ended the run sooner.
+    const RunResult lower = run_headless(TARVOK, dir,
+                                         tracker_settings({{"evolution.restarts", "4"},
+                                                           {"evolution.stop.generations", "3"},
+                                                           {"evolution.restart_choice_runs", "30"},
+                                                           {"score.restart_choice_balanced", "true"},
+                                                           {"score.restart_enough", "10"}}),
+                                         "lower", {"--resume", dir / "restarts until a leader is enough, kept before "
+                                                                       "the one that is.ckpt"});
+    EXPECT_EQ(lower.outcome.exit_status, 2);
+    EXPECT_NE(lower.outcome.err.find("it may be raised or left out"), std::string::npos) << lower.outcome.err;
 }
 
 // The choice runs begin with the worlds the next generation would have met:
