@@ -25,6 +25,7 @@
 #include "run_record.h"
 #include "run_windows.h"
 #include "settings.h"
+#include "settings_warnings.h"
 #include "stats_file.h"
 #include "task.h"
 #include "worker_pool.h"
@@ -293,8 +294,13 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
         CheckpointWriter checkpoint(options.checkpoint);
         double last_checkpoint = earlier;
         {
-            Progress progress(!options.quiet && isatty(STDERR_FILENO), planned_generations(), earlier,
-                              evolution->history().size());
+            const bool shown = !options.quiet && isatty(STDERR_FILENO);
+            // Beside the progress line, what restarts and islands make of
+            // the stop rule.
+            const std::string plan = planned_run(settings, options.settings_path);
+            if (shown && !plan.empty())
+                std::cerr << PROGRAM << ": " << plan << std::endl;
+            Progress progress(shown, planned_generations(), earlier, evolution->history().size());
             evolution->run([&](const GenerationRecord& record) {
                 const double elapsed =
                     earlier + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -463,6 +469,9 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         const std::string strategy_error = unknown_strategy(options.settings_path);
         if (!strategy_error.empty())
             return fail(strategy_error, 1);
+        const std::string plan = planned_run(*Settings::inst(), options.settings_path);
+        if (!plan.empty())
+            std::cerr << PROGRAM << ": " << plan << std::endl;
         std::cout << effective_settings_json() << std::flush;
         return 0;
     }

@@ -10,6 +10,7 @@
 
 #include "individual.h"
 #include "settings_reader.h"
+#include "settings_warnings.h"
 #include "task.h"
 
 Settings* Settings::_i = nullptr;
@@ -102,6 +103,8 @@ std::vector<std::string> Settings::load(const SettingsDocument& document)
     }
     for (const std::string& key : document.repeated_keys())
         warnings.push_back(filename + ": key \"" + key + "\" is given more than once; the first value counts");
+    for (const std::string& line : settings_warnings(*this, filename))
+        warnings.push_back(line);
     return warnings;
 }
 

@@ -99,3 +99,19 @@ void TaskSettings::visit(const KeyVisitor& visit, const Settings& settings) cons
     visit("score.restart_enough", restart_enough ? float_text(*restart_enough) : std::string());
     network.visit(visit);
 }
+
+std::vector<std::string> TaskSettings::warnings(const Settings& s) const
+{
+    std::vector<std::string> lines;
+    if (early_generations != 0 && s._stop_by_gen && early_generations >= s._generations)
+        lines.push_back("\"score.early.generations\" " + std::to_string(early_generations) +
+                        " covers every generation of a run of \"evolution.stop.generations\" " +
+                        std::to_string(s._generations) + ": the run is scored with the early weights throughout");
+    if (s._search.restarts == 1)
+        for (const auto& [key, given] : {std::pair{"score.restart_choice_balanced", restart_choice_balanced.has_value()},
+                                         std::pair{"score.restart_enough", restart_enough.has_value()}})
+            if (given)
+                lines.push_back(std::string("\"") + key +
+                                "\" has no effect: with \"evolution.restarts\" 1 no leader is chosen");
+    return lines;
+}

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "network_settings.h"
 #include "settings_reader.h"
@@ -46,6 +48,8 @@ struct TaskSettings {
 
     void read(const SettingsReader& r);
     void visit(const KeyVisitor& visit, const Settings& settings) const;
+    // Keys that, as set, cancel themselves or another key.
+    std::vector<std::string> warnings(const Settings& settings) const;
 
     // The weights a run is scored with: the build's, with those given
     // replacing theirs.

@@ -34,9 +34,17 @@ void write_settings(const Program& program, const std::string& path, uint64_t ge
     stop["generations"] = qint64(generations == 0 ? 1 : generations);
     stop["fitness"] = fitness;
     evolution["stop"] = stop;
-    // One run to the stop rule given: a restart would start it over.
+    // One run to the stop rule given: a restart would start it over. The
+    // keys of a choice among restarts, and an early phase longer than the
+    // run, would have no effect and be warned about.
     evolution.remove("restarts");
+    evolution.remove("restart_choice_runs");
     root["evolution"] = evolution;
+    QJsonObject score = root.value("score").toObject();
+    for (const char* key : {"restart_choice_balanced", "restart_enough", "early"})
+        score.remove(key);
+    if (root.contains("score"))
+        root["score"] = score;
     std::ofstream(path) << QJsonDocument(root).toJson().toStdString();
 }
 

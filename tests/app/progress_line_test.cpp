@@ -59,9 +59,19 @@ TEST_P(ProgressLineTest, OnATerminalShowsTheGenerationsAndIsErasedBeforeTheRepor
 TEST_P(ProgressLineTest, WithRestartsCountsEveryRestartsGenerations)
 {
     std::string terminal;
-    ASSERT_EQ(run(2, {"--set", "evolution.restarts=3"}, terminal), 0);
     const bool enough = GetParam().name != "agent";
-    EXPECT_EQ(terminal.rfind(std::string("\rgeneration 1 of ") + (enough ? "at most " : "") + "6, ", 0), 0u)
+    std::vector<std::string> restarts{"--set", "evolution.restarts=3"};
+    if (enough)
+        restarts.insert(restarts.end(), {"--set", "evolution.restart_choice_runs=200", "--set",
+                                         "score.restart_choice_balanced=true", "--set", "score.restart_enough=85"});
+    ASSERT_EQ(run(2, restarts, terminal), 0);
+    // Above the line, once, what the restarts make of the stop rule.
+    const std::string plan = "\"evolution.restarts\" 3 and \"evolution.islands.count\" 1: the run takes up to 6 "
+                             "generations (3 restarts of \"evolution.stop.generations\" 2) and ";
+    const size_t line_end = terminal.find("\r\n");
+    ASSERT_NE(line_end, std::string::npos) << terminal;
+    EXPECT_NE(terminal.substr(0, line_end).find(plan), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find(std::string("\rgeneration 1 of ") + (enough ? "at most " : "") + "6, "), line_end + 2)
         << terminal;
     EXPECT_EQ(terminal.find(" of 2, "), std::string::npos) << terminal;
 }
