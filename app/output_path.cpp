@@ -80,15 +80,18 @@ std::string output_path_problem(const std::string& path)
     const std::string problem = output_name_problem(path);
     if (!problem.empty())
         return problem;
-    if (stat(path.c_str(), &info) == 0)
-        return access(path.c_str(), W_OK) == 0 ? std::string() : "permission denied";
+    if (stat(path.c_str(), &info) == 0) {
+        if (access(path.c_str(), W_OK) == 0)
+            return {};
+        return errno == EROFS ? "it is on a read-only file system" : "permission denied";
+    }
     const std::string folder = folder_of(path);
     if (stat(folder.c_str(), &info) != 0)
         return "the folder " + folder + " does not exist";
     if (!S_ISDIR(info.st_mode))
         return folder + " is not a folder";
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return "the folder " + folder + " is not writable";
+        return "the folder " + folder + (errno == EROFS ? " is on a read-only file system" : " is not writable");
     return {};
 }
 
