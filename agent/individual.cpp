@@ -287,6 +287,14 @@ std::unique_ptr<Individual> Individual::read_network(const QJsonArray& layers)
     return std::make_unique<Individual>(std::move(ann));
 }
 
+namespace {
+// Where a message puts a layer of `count`: its number, or the hidden layer.
+std::string layer_name(uint64_t l, uint64_t count)
+{
+    return l != 0 && l + 1 != count ? "the hidden layer" : "layer " + std::to_string(l);
+}
+}  // namespace
+
 std::string Individual::settings_mismatch() const
 {
     const Settings& s = *Settings::inst();
@@ -302,27 +310,37 @@ std::string Individual::settings_mismatch() const
     uint64_t inputs = 1;  // the input layer's neurons read one sense each
     for (uint64_t l = 0; l < sizes.size(); ++l) {
         const std::vector<Neuron>& layer = _ann[l]._v;
-        const bool hidden = l != 0 && l + 1 != sizes.size();
-        const std::string where = hidden ? "the hidden layer" : "layer " + std::to_string(l);
+        const std::string where = layer_name(l, sizes.size());
         if (layer.size() != sizes[l])
             return where + " has " + std::to_string(layer.size()) + " neurons, the settings give " +
                    std::to_string(sizes[l]);
         for (uint64_t i = 0; i < layer.size(); ++i) {
-            const std::string neuron = where + " neuron " + std::to_string(i);
             const weights& w = layer[i].getWeights();
             if (w.size() != inputs)
-                return neuron + " has " + std::to_string(w.size()) + " weights, the settings give " +
-                       std::to_string(inputs);
+                return where + " neuron " + std::to_string(i) + " has " + std::to_string(w.size()) +
+                       " weights, the settings give " + std::to_string(inputs);
+        }
+        inputs = sizes[l];
+    }
+    return values_outside_settings();
+}
+
+std::string Individual::values_outside_settings() const
+{
+    for (uint64_t l = 0; l < _ann.size(); ++l) {
+        const std::vector<Neuron>& layer = _ann[l]._v;
+        for (uint64_t i = 0; i < layer.size(); ++i) {
+            const std::string neuron = layer_name(l, _ann.size()) + " neuron " + std::to_string(i);
+            const weights& w = layer[i].getWeights();
             for (uint64_t k = 0; k < w.size(); ++k)
                 if (!(w[k] >= -1.0f && w[k] <= 1.0f))
                     return neuron + " weight " + std::to_string(k) + " " + float_text(w[k]) +
                            " is outside [-1, 1]";
-            const bool straight = l + 1 == sizes.size() && i == 1;
+            const bool straight = l + 1 == _ann.size() && i == 1;
             const float bias = straight ? STRAIGHT_BIAS : 0.0f;
             if (!(layer[i].getBias() == bias))
                 return neuron + " bias " + float_text(layer[i].getBias()) + " is not " + float_text(bias);
         }
-        inputs = sizes[l];
     }
     return {};
 }

@@ -79,6 +79,9 @@ public:
     // give, a weight outside [-1, 1] or a bias other than its fixed value.
     // Empty when there is nothing.
     std::string settings_mismatch() const;
+    // The same for the values alone, whatever the shape: a weight outside
+    // [-1, 1] or a bias other than its fixed value.
+    std::string values_outside_settings() const;
 
     // Refuses settings the agent cannot run: no evaluation runs, more than
     // one hidden layer, an empty hidden layer.

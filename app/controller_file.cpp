@@ -1,6 +1,8 @@
 #include "controller_file.h"
 
 #include <QJsonDocument>
+#include <boost/property_tree/ptree.hpp>
+#include <iostream>
 
 #include "atomic_file.h"
 #include "input_file.h"
@@ -39,16 +41,44 @@ LoadedController load_controller(const std::string& path)
     } catch (const InputFileError& e) {
         throw ControllerError(e.what());
     }
-    return controller_from_text(path, text);
+    LoadedController loaded = controller_from_text(path, text);
+    // Evolved with other settings, or edited by hand: it still runs, but
+    // not as these settings would have made it.
+    const std::string outside = loaded.individual->values_outside_settings();
+    if (!outside.empty())
+        std::cerr << PROGRAM_NAME << ": " << path << ": " << outside
+                  << ", the range of these settings; used as it is" << std::endl;
+    return loaded;
 }
+
+namespace {
+
+// A checkpoint (--checkpoint) starts with a line of its own: a JSON object
+// naming its program and format, with no network; the population follows.
+bool is_checkpoint(const std::string& text)
+{
+    const size_t end = text.find('\n');
+    if (end == std::string::npos || end + 1 == text.size())
+        return false;
+    const QJsonDocument first = QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(0, end)));
+    const QJsonObject header = first.object();
+    return first.isObject() && header.contains("format") && header.value("program").isString() &&
+           !header.contains("network");
+}
+
+}  // namespace
 
 LoadedController controller_from_text(const std::string& path, const std::string& text)
 {
+    if (is_checkpoint(text))
+        throw ControllerError(path + " is a checkpoint, not a controller file; use --resume");
     // A key given twice would be ambiguous (and Qt's reader mishandles a
     // repeated key whose value is an array or object): such files are
-    // refused before Qt reads them.
+    // refused before Qt reads them. The tree keeps every value as written.
+    boost::property_tree::ptree as_written;
     try {
-        const std::vector<std::string> repeated = repeated_keys(parse_json_tree(path, text));
+        as_written = parse_json_tree(path, text);
+        const std::vector<std::string> repeated = repeated_keys(as_written);
         if (!repeated.empty())
             throw ControllerError(path + ": key \"" + repeated.front() + "\" is given more than once");
     } catch (const JsonTextError& e) {
@@ -72,7 +102,7 @@ LoadedController controller_from_text(const std::string& path, const std::string
         if (!root.value("format").isDouble())
             throw ControllerError("missing field \"format\"");
         if (root.value("format").toDouble() != FORMAT)
-            throw ControllerError("format " + QString::number(root.value("format").toDouble()).toStdString() +
+            throw ControllerError("format " + as_written.get<std::string>("format") +
                                   " is not supported (this program reads format " + std::to_string(FORMAT) + ")");
         LoadedController loaded{Individual::read_network(controller_json::array(root, "network", "the controller")),
                                 std::nullopt};

@@ -20,7 +20,9 @@ struct LoadedController {
     std::unique_ptr<Individual> individual;
     std::optional<uint64_t> world_seed;  // the replay's world, when the file names one
 };
-// Reads a controller of this program's kind. Throws ControllerError.
+// Reads a controller of this program's kind; a value outside the ranges the
+// loaded settings draw from is named in a line on standard error. Throws
+// ControllerError.
 LoadedController load_controller(const std::string& path);
 // The same from the file's text; `path` names it in messages.
 LoadedController controller_from_text(const std::string& path, const std::string& text);

@@ -84,7 +84,7 @@ std::string output_path_problem(const std::string& path)
         return problem;
     const bool exists = stat(path.c_str(), &info) == 0;
     if (exists && access(path.c_str(), W_OK) != 0)
-        return "permission denied";
+        return errno == EROFS ? "it is on a read-only file system" : "permission denied";
     // What is not a regular file (/dev/null) is written directly; a regular
     // file is replaced through a temporary file beside the file it names,
     // so that folder must take one.
@@ -96,7 +96,7 @@ std::string output_path_problem(const std::string& path)
     if (!S_ISDIR(info.st_mode))
         return folder + " is not a folder";
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return "the folder " + folder + " is not writable";
+        return "the folder " + folder + (errno == EROFS ? " is on a read-only file system" : " is not writable");
     return {};
 }
 

@@ -9,9 +9,9 @@
 constexpr size_t OUTPUT_SUFFIX_BYTES = 15;
 
 // Why `path` cannot be written (a missing or read-only folder, a folder in
-// the file's place, a read-only file, a name too long for the file beside it
-// to fit the file system, a FIFO without a reader or a socket); empty when
-// nothing is known to stand in the way.
+// the file's place, a read-only file, a read-only file system, a name too
+// long for the file beside it to fit the file system, a FIFO without a
+// reader or a socket); empty when nothing is known to stand in the way.
 std::string output_path_problem(const std::string& path);
 // Only what no output can get past: the name's length, a FIFO without a
 // reader, a socket. For the log, whose run goes on without it.

@@ -28,7 +28,9 @@ void SearchSettings::read(const SettingsReader& r, uint64_t adults)
     migration_interval = at_least_one(r, "evolution.islands.migration_interval", 10, UINT64_MAX);
     migrants = r.has("evolution.islands.migrants") ? r.count("evolution.islands.migrants") : 1;
     if (islands > 1 && migrants > adults)
-        r.refuse("evolution.islands.migrants", "an island has only " + std::to_string(adults) + " adults to send");
+        r.refuse("evolution.islands.migrants",
+                 "an island has only " + std::to_string(adults) + " adults to send (\"population.size\")",
+                 {"population.size", "evolution.islands.count"});
 }
 
 void SearchSettings::visit(const KeyVisitor& visit) const

@@ -42,6 +42,15 @@ constexpr uint64_t MAX_HIDDEN = 100'000;
 constexpr double MAX_STEPS_PER_GENERATION = 1e12;
 constexpr double MAX_PICK_WORK = 1e11;
 
+constexpr const char* CHILDREN_KEY = "evolution.adult_sel_strat_settings.children_count";
+constexpr const char* PRESERVED_KEY = "evolution.adult_sel_strat_settings.adult_preserve_count";
+
+// "KEY" VALUE, as the refusals of a whole generation's work list them.
+std::string named_value(const char* key, uint64_t value)
+{
+    return "\"" + std::string(key) + "\" " + std::to_string(value);
+}
+
 template <typename T>
 std::string text(const T& value)
 {
@@ -50,12 +59,40 @@ std::string text(const T& value)
     return out.str();
 }
 
+// A rule between keys is blamed on the first of its keys that a --set gave,
+// not on the file's value the override clashes with.
+ConfigError blamed_on_override(const ConfigError& e, const SettingsDocument& document)
+{
+    const std::vector<std::string>& overridden = document.overridden_keys();
+    for (const std::string& key : e.keys())
+        if (std::find(overridden.begin(), overridden.end(), key) != overridden.end())
+            return e.blamed_on(key);
+    return e;
+}
+
 }  // namespace
 
-void refuse_setting(const std::string& filename, const char* key, const std::string& value,
-                    const std::string& why)
+const std::string& ConfigError::key() const
 {
-    throw ConfigError(filename + ": \"" + key + "\" is " + value + ": " + why, key);
+    static const std::string none;
+    return _keys.empty() ? none : _keys[_blamed];
+}
+
+ConfigError ConfigError::blamed_on(const std::string& key) const
+{
+    ConfigError blamed = *this;
+    const auto at = std::find(_keys.begin(), _keys.end(), key);
+    if (at != _keys.end())
+        blamed._blamed = size_t(at - _keys.begin());
+    return blamed;
+}
+
+void refuse_setting(const std::string& filename, const char* key, const std::string& value,
+                    const std::string& why, const std::vector<std::string>& also)
+{
+    std::vector<std::string> keys{key};
+    keys.insert(keys.end(), also.begin(), also.end());
+    throw ConfigError(filename + ": \"" + key + "\" is " + value + ": " + why, std::move(keys));
 }
 
 std::vector<std::string> Settings::load(const std::string& filename)
@@ -90,9 +127,13 @@ std::vector<std::string> Settings::load(const SettingsDocument& document)
                 if (nearest_key(candidate, {key}) == key)
                     throw ConfigError(message + "; the file has \"" + candidate + "\"");
         }
-        throw;
+        throw blamed_on_override(e, document);
     }
-    check_runnable(SettingsReader(document.tree(), filename));
+    try {
+        check_runnable(SettingsReader(document.tree(), filename));
+    } catch (const ConfigError& e) {
+        throw blamed_on_override(e, document);
+    }
     _randomness_source.seed(static_cast<uint32_t>(_seed));
 
     std::vector<std::string> warnings;
@@ -202,19 +243,33 @@ void Settings::check_runnable(const SettingsReader& r) const
         needed = _individual_count;
     else if (mixing && _adult_preserve_count < _individual_count)
         needed = _individual_count - _adult_preserve_count;
-    if (_children_count < needed)
-        refuse_setting(filename, "evolution.adult_sel_strat_settings.children_count",
-               text(_children_count),
-               "adult selection " + text(uint32_t(_adult_sel_strat)) + " needs at least " +
-                   text(needed) + " children");
+    if (_children_count < needed) {
+        std::vector<std::string> rule{"population.size", "evolution.adult_sel_strat"};
+        std::string counts = named_value("population.size", _individual_count);
+        if (mixing) {
+            rule.push_back(PRESERVED_KEY);
+            counts += " less " + named_value(PRESERVED_KEY, _adult_preserve_count);
+        }
+        refuse_setting(filename, CHILDREN_KEY, text(_children_count),
+                       "adult selection " + text(uint32_t(_adult_sel_strat)) + " needs at least " + text(needed) +
+                           " children (" + counts + ")",
+                       rule);
+    }
 
     if (_stop_by_gen && _generations == 0)
         refuse_setting(filename, "evolution.stop.generations", "0",
-               "stopping by generations needs at least one generation");
+                       "stopping by generations needs at least one generation", {"evolution.stop_by_gen"});
 
     Individual::check_settings(filename);
     check_work(filename);
     check_memory(filename);
+}
+
+// The islands multiply a generation's work and memory; named when there
+// are several.
+std::string Settings::islands_named() const
+{
+    return _search.islands == 1 ? "" : ", " + named_value("evolution.islands.count", _search.islands);
 }
 
 // Settings that would make one generation run for days are refused now,
@@ -224,20 +279,24 @@ void Settings::check_work(const std::string& filename) const
     const double individuals = (double(_individual_count) + double(_children_count)) * double(_search.islands);
     const double steps = individuals * double(_rep_per_gen) * double(std::max<uint64_t>(task::REPLAY_STEPS, 1));
     if (steps > MAX_STEPS_PER_GENERATION)
-        throw ConfigError(filename + ": one generation would take about " + text(steps) +
-                          " world steps (\"population.size\" " + text(_individual_count) +
-                          ", \"evolution.adult_sel_strat_settings.children_count\" " + text(_children_count) +
-                          ", \"rep_per_gen\" " + text(_rep_per_gen) + "), more than the " +
-                          text(MAX_STEPS_PER_GENERATION) + " that finish within hours");
+        throw ConfigError(filename + ": one generation would take about " + text(steps) + " world steps (" +
+                              named_value("population.size", _individual_count) + ", " +
+                              named_value(CHILDREN_KEY, _children_count) + ", " +
+                              named_value("rep_per_gen", _rep_per_gen) + islands_named() + "), more than the " +
+                              text(MAX_STEPS_PER_GENERATION) + " that finish within hours",
+                          {"population.size", CHILDREN_KEY, "rep_per_gen", "evolution.islands.count"});
     const bool tournament = _parent_sel_strat == TOURNAMENT;
     const double picks = double(_parent_count) * (tournament ? double(_tournament_k) + 1 : double(_individual_count));
     if (picks > MAX_PICK_WORK)
         throw ConfigError(filename + ": one parent selection would take about " + text(picks) +
-                          (tournament ? " draws" : " comparisons") + " (\"population.parent_count\" " +
-                          text(_parent_count) +
-                          (tournament ? ", \"evolution.parent_sel_strat_settings.tournament_k\" " + text(_tournament_k)
-                                      : ", \"population.size\" " + text(_individual_count)) +
-                          "), more than the " + text(MAX_PICK_WORK) + " that finish within hours");
+                              (tournament ? " draws" : " comparisons") + " (" +
+                              named_value("population.parent_count", _parent_count) + ", " +
+                              (tournament ? named_value("evolution.parent_sel_strat_settings.tournament_k", _tournament_k)
+                                          : named_value("population.size", _individual_count)) +
+                              "), more than the " + text(MAX_PICK_WORK) + " that finish within hours",
+                          {"population.parent_count",
+                           tournament ? "evolution.parent_sel_strat_settings.tournament_k" : "population.size",
+                           "evolution.parent_sel_strat"});
 }
 
 // Both populations, the children and the parent list must fit into the
@@ -259,11 +318,12 @@ void Settings::check_memory(const std::string& filename) const
         why << "these settings need about " << double(needed) / gib
             << " GiB of memory, more than this machine's " << double(available) / gib << " GiB";
         const std::string hidden =
-            _internal_layers_sizes.empty() ? "" : ", \"network.0\" " + text(_internal_layers_sizes[0]);
-        throw ConfigError(filename + ": " + why.str() + " (\"population.size\" " +
-                          text(_individual_count) + ", \"evolution.adult_sel_strat_settings.children_count\" " +
-                          text(_children_count) + ", \"population.parent_count\" " +
-                          text(_parent_count) + hidden + ")");
+            _internal_layers_sizes.empty() ? "" : ", " + named_value("network.0", _internal_layers_sizes[0]);
+        throw ConfigError(filename + ": " + why.str() + " (" + named_value("population.size", _individual_count) +
+                              ", " + named_value(CHILDREN_KEY, _children_count) + ", " +
+                              named_value("population.parent_count", _parent_count) + hidden + islands_named() + ")",
+                          {"population.size", CHILDREN_KEY, "evolution.islands.count", "population.parent_count",
+                           "network.0", "network.hidden.neurons"});
     }
 }
 

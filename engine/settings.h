@@ -42,19 +42,31 @@ enum Parent_sel_strat : uint32_t {
 class ConfigError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    ConfigError(const std::string& what, std::string key) : std::runtime_error(what), _key(std::move(key)) {}
-    // The settings key whose value is refused; empty when the fault is not
-    // one key's.
-    const std::string& key() const { return _key; }
+    ConfigError(const std::string& what, std::string key) : std::runtime_error(what), _keys{std::move(key)} {}
+    // A refusal by a rule between keys: every key the rule involves, the one
+    // the text names first.
+    ConfigError(const std::string& what, std::vector<std::string> keys)
+        : std::runtime_error(what), _keys(std::move(keys))
+    {
+    }
+    // The settings key to blame: the key whose value is refused or, once
+    // Settings::load has looked at the overrides, the first of a rule's keys
+    // that an override gave. Empty when the fault is not a key's.
+    const std::string& key() const;
+    const std::vector<std::string>& keys() const { return _keys; }
+    // The same refusal blamed on `key`, one of keys().
+    ConfigError blamed_on(const std::string& key) const;
 
 private:
-    std::string _key;
+    std::vector<std::string> _keys;
+    size_t _blamed = 0;
 };
 
 // The refusal of a setting that cannot run: the file, the key, its value and
-// why, on one line.
+// why, on one line. `also` holds the other keys of a rule between keys, so
+// that the refusal can be blamed on the one a --set changed.
 [[noreturn]] void refuse_setting(const std::string& filename, const char* key, const std::string& value,
-                                 const std::string& why);
+                                 const std::string& why, const std::vector<std::string>& also = {});
 
 class Settings {
 public:
@@ -133,6 +145,7 @@ private:
     void check_runnable(const SettingsReader& r) const;
     void check_work(const std::string& filename) const;
     void check_memory(const std::string& filename) const;
+    std::string islands_named() const;
 
     static Settings* _i;
 };

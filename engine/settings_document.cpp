@@ -31,6 +31,34 @@ std::string last_part(const std::string& key)
     return dot == std::string::npos ? key : key.substr(dot + 1);
 }
 
+// The words of a key: its dotted parts, split at "_".
+std::vector<std::string> words_of(const std::string& key)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : key + ".") {
+        if (c != '.' && c != '_') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// How many words of `key` the candidate has, each allowed a slip of one
+// letter in four ("probabilty", "weight" for "weights").
+size_t shared_words(const std::vector<std::string>& key, const std::vector<std::string>& candidate)
+{
+    size_t shared = 0;
+    for (const std::string& word : key)
+        shared += std::any_of(candidate.begin(), candidate.end(), [&](const std::string& other) {
+            return edit_distance(word, other) <= word.size() / 4;
+        });
+    return shared;
+}
+
 }  // namespace
 
 SettingsDocument::SettingsDocument(const std::string& filename)
@@ -55,14 +83,29 @@ SettingsDocument::SettingsDocument(const std::string& filename, const std::strin
 
 void SettingsDocument::apply(const std::vector<Override>& overrides)
 {
-    for (const auto& [key, value] : overrides)
+    for (const auto& [key, value] : overrides) {
         _tree.put(key, as_in_file(key, value));
+        _overridden.push_back(key);
+    }
 }
 
 std::string SettingsDocument::as_in_file(const std::string& key, const std::string& value)
 {
+    // What begins as a number is one only as JSON writes it, as in the file:
+    // there 010, +5 and .5 are refused.
+    const size_t first = value.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && std::string("+-.0123456789").find(value[first]) != std::string::npos) {
+        try {
+            const boost::property_tree::ptree tree = parse_json_tree("--set " + key, "{\"v\": " + value + "}");
+            if (tree.size() == 1 && tree.front().second.empty())
+                return tree.front().second.data();
+        } catch (const JsonTextError&) {
+        }
+        throw ConfigError("--set " + key + "=" + value + ": " + value +
+                          " is not a number as JSON writes it; the settings file refuses it too");
+    }
     // A JSON text ("5", "a\"b") stands for its characters, as in the file;
-    // a number, true or a bare word is kept as written.
+    // true or a bare word is kept as written.
     if (value.size() < 2 || value.front() != '"' || value.back() != '"')
         return value;
     try {
@@ -87,19 +130,33 @@ std::vector<std::string> SettingsDocument::repeated_keys() const
 
 std::string nearest_key(const std::string& key, const std::vector<std::string>& known)
 {
-    std::string best;
-    size_t best_distance = SIZE_MAX;
+    const std::vector<std::string> words = words_of(key);
+    std::string by_words, by_spelling;
+    size_t most_shared = 0;
+    size_t words_distance = SIZE_MAX;
+    size_t least_distance = SIZE_MAX;
     for (const std::string& candidate : known) {
+        const size_t shared = shared_words(words, words_of(candidate));
         // A misspelt key in its right place, or a right name in the wrong
         // place ("mutation_probability" at the top level).
-        const size_t whole = edit_distance(key, candidate);
-        const size_t tail = edit_distance(last_part(key), last_part(candidate));
-        const size_t distance = std::min(whole, tail);
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = candidate;
+        const size_t distance =
+            std::min(edit_distance(key, candidate), edit_distance(last_part(key), last_part(candidate)));
+        if (shared > most_shared || (shared == most_shared && distance < words_distance)) {
+            most_shared = shared;
+            words_distance = distance;
+            by_words = candidate;
+        }
+        if (distance < least_distance) {
+            least_distance = distance;
+            by_spelling = candidate;
         }
     }
-    const size_t allowed = std::max<size_t>(2, last_part(key).size() / 3);
-    return best_distance <= allowed ? best : std::string();
+    // More than half of its words are a known key's ("evolution.mutation_rate"
+    // is more "evolution.mutation_probability" than "network.mutation_step"),
+    // or it is a slip of spelling.
+    if (most_shared * 2 > words.size())
+        return by_words;
+    if (least_distance <= std::max<size_t>(2, last_part(key).size() / 3))
+        return by_spelling;
+    return {};
 }

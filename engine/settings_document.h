@@ -31,11 +31,15 @@ public:
 
     // Sets each key to its value, creating objects on the way as needed.
     void apply(const std::vector<Override>& overrides);
-    // An override's value as the file's reader gives the same text.
+    // An override's value as the file's reader gives the same text. Throws
+    // ConfigError naming the override when the value begins as a number but
+    // is none as JSON writes it ("010", "+5"), as the file refuses it.
     static std::string as_in_file(const std::string& key, const std::string& value);
 
     const boost::property_tree::ptree& tree() const { return _tree; }
     const std::string& filename() const { return _filename; }
+    // The keys apply() set, in the order given.
+    const std::vector<std::string>& overridden_keys() const { return _overridden; }
 
     // Every leaf key of the file, dotted, in file order; an array element
     // has an empty name (so "a.b..c" is inside an array at "a.b").
@@ -46,8 +50,10 @@ public:
 private:
     std::string _filename;
     boost::property_tree::ptree _tree;
+    std::vector<std::string> _overridden;
 };
 
-// The known key nearest to `key` by spelling, or "" when none is close
-// enough to be the one meant.
+// The known key `key` most probably means, or "" when none is close enough:
+// the one that shares most of its words (its dotted parts split at "_",
+// each allowed a slip of spelling), then the nearest by spelling.
 std::string nearest_key(const std::string& key, const std::vector<std::string>& known);

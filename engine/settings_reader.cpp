@@ -1,6 +1,9 @@
 #include "settings_reader.h"
 
 #include <boost/property_tree/ptree.hpp>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,9 +34,9 @@ std::string SettingsReader::written(const char* key) const
     return text(key);
 }
 
-void SettingsReader::refuse(const char* key, const std::string& why) const
+void SettingsReader::refuse(const char* key, const std::string& why, const std::vector<std::string>& also) const
 {
-    refuse_setting(_filename, key, written(key), why);
+    refuse_setting(_filename, key, written(key), why, also);
 }
 
 // The JSON reader's own conversion (stream extraction of the whole text);
@@ -65,9 +68,43 @@ uint64_t SettingsReader::count(const char* key, uint64_t limit) const
     return value;
 }
 
+namespace {
+
+// Whether `text` is a number, as the reader's conversion would take it
+// (spaces around it allowed), too large for a float.
+bool beyond_float(const std::string& text)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(start, &end);
+    if (end == start || std::isnan(value))
+        return false;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+        ++end;
+    // An infinity written as a word is no number of a file.
+    const bool word = text.find_first_of("iInN") != std::string::npos;
+    return *end == '\0' && !word && (errno == ERANGE || std::fabs(value) > FLT_MAX) && std::fabs(value) > 1.0;
+}
+
+}  // namespace
+
 float SettingsReader::real(const char* key) const
 {
-    return convert<float>(key, "expected a number");
+    const std::string& value = text(key);
+    float number = 0.0f;
+    try {
+        number = convert<float>(key, "expected a number");
+    } catch (const ConfigError&) {
+        // The conversion fails alike for a word and for a number too large.
+        if (beyond_float(value))
+            refuse(key, "out of range for a float, whose largest is " + float_text(FLT_MAX));
+        throw;
+    }
+    // The conversion takes "nan" for a number.
+    if (std::isnan(number))
+        throw ConfigError(_filename + ": \"" + key + "\" is \"" + value + "\": expected a number", key);
+    return number;
 }
 
 bool SettingsReader::flag(const char* key) const

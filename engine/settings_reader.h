@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Visits settings keys with their effective values as JSON text; an empty
 // text for a key that does not apply.
@@ -37,8 +38,9 @@ public:
     bool has(const char* key) const;
     // The value as written in the file, for messages.
     std::string written(const char* key) const;
-    // Refuses the key's value: "FILE: "KEY" is VALUE: WHY".
-    [[noreturn]] void refuse(const char* key, const std::string& why) const;
+    // Refuses the key's value: "FILE: "KEY" is VALUE: WHY". `also` holds the
+    // other keys of a rule between keys (see refuse_setting).
+    [[noreturn]] void refuse(const char* key, const std::string& why, const std::vector<std::string>& also = {}) const;
     const std::string& filename() const { return _filename; }
 
 private:

@@ -382,7 +382,6 @@ std::string Individual::settings_mismatch() const
     // output neurons the hidden layer.
     const uint64_t sizes[2] = {want.hidden, 2};
     const uint64_t inputs[2] = {want.hidden_inputs(), want.output_inputs()};
-    const NeuronRanges* ranges[2] = {&network.hidden, &network.output};
     if (_ann.size() != 2)
         return "the network has " + std::to_string(_ann.size()) + " layers, the settings give 2";
     if (_shape.recurrent != want.recurrent || _shape.timer != want.timer)
@@ -395,18 +394,29 @@ std::string Individual::settings_mismatch() const
         if (neurons.size() != sizes[l])
             return where + " has " + std::to_string(neurons.size()) + " neurons, the settings give " +
                    std::to_string(sizes[l]);
-        for (uint64_t i = 0; i < neurons.size(); ++i) {
-            const std::string neuron = where + " neuron " + std::to_string(i);
+        for (uint64_t i = 0; i < neurons.size(); ++i)
             if (neurons[i].weight_count() != inputs[l])
-                return neuron + " has " + std::to_string(neurons[i].weight_count()) + " weights, the settings give " +
-                       std::to_string(inputs[l]);
-            const std::string why = neurons[i].out_of_range(*ranges[l]);
-            if (!why.empty())
-                return neuron + ": " + why;
-        }
+                return where + " neuron " + std::to_string(i) + " has " + std::to_string(neurons[i].weight_count()) +
+                       " weights, the settings give " + std::to_string(inputs[l]);
     }
-    if (_shape.timer && !_timer.within(network))
-        return "the timer has a value outside the ranges the settings give";
+    return values_outside_settings();
+}
+
+std::string Individual::values_outside_settings() const
+{
+    const NetworkSettings& network = Settings::inst()->_task.network;
+    const NeuronRanges* ranges[2] = {&network.hidden, &network.output};
+    for (uint64_t l = 0; l < std::min<uint64_t>(_ann.size(), 2); ++l)
+        for (uint64_t i = 0; i < _ann[l]._v.size(); ++i) {
+            const std::string why = _ann[l]._v[i].out_of_range(*ranges[l]);
+            if (!why.empty())
+                return "layer " + std::to_string(l) + " neuron " + std::to_string(i) + ": " + why;
+        }
+    if (_shape.timer) {
+        const std::string why = _timer.out_of_range(network);
+        if (!why.empty())
+            return "the timer's " + why;
+    }
     return {};
 }
 

@@ -85,9 +85,12 @@ public:
     static std::unique_ptr<Individual> read_network(const QJsonArray& layers);
 
     // What keeps this network from being one the current settings build:
-    // a shape other than theirs or a parameter outside the range it is
-    // drawn from (a state that is not finite). Empty when there is nothing.
+    // a shape other than theirs or a value outside the range it is drawn
+    // from. Empty when there is nothing.
     std::string settings_mismatch() const;
+    // The same for the values alone, whatever the shape: a parameter, a
+    // state or a timer value outside the settings' range for it.
+    std::string values_outside_settings() const;
 
     // Refuses settings this task cannot run (none for the tracker).
     static void check_settings(const std::string& filename) { (void)filename; }

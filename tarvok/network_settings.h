@@ -24,6 +24,9 @@ struct NeuronRanges {
     {
         return weight == o.weight && bias == o.bias && gain == o.gain && time == o.time;
     }
+    // The lowest state a neuron drawn from these ranges reaches when it
+    // starts at 0 (the highest is 5), however long it runs.
+    float lowest_state() const;
 };
 
 // The largest hidden layer: its recurrent weights grow with the square.

@@ -12,6 +12,7 @@ namespace {
 // One value from a range: u * (max - min) + min.
 float draw(const NeuronRanges::Range& r) { return draws::uniform_float(shared_generator(), r.min, r.max); }
 bool holds(const NeuronRanges::Range& r, float v) { return v >= r.min && v <= r.max; }
+}  // namespace
 
 std::string outside(const std::string& what, float value, const NeuronRanges::Range& r)
 {
@@ -19,7 +20,6 @@ std::string outside(const std::string& what, float value, const NeuronRanges::Ra
     text << what << " " << double(value) << " is outside [" << double(r.min) << ", " << double(r.max) << "]";
     return text.str();
 }
-}  // namespace
 
 float mutated_value(float value, const NeuronRanges::Range& r)
 {
@@ -83,9 +83,11 @@ std::string Neuron::out_of_range(const NeuronRanges& ranges) const
     for (const auto& [name, field] : fields)
         if (!holds(field.second, field.first))
             return outside(name, field.first, field.second);
-    // The state is capped above; below it is bounded only by the run's length.
-    if (!std::isfinite(_prev))
-        return "state " + std::to_string(_prev) + " is not finite";
+    // Capped at 5 above; below, a step lowers it by so little that it stops
+    // at a floor the ranges give.
+    const NeuronRanges::Range states{ranges.lowest_state(), 5.0f};
+    if (!holds(states, _prev))
+        return outside("state", _prev, states);
     return {};
 }
 
@@ -112,5 +114,8 @@ Neuron Neuron::read(const QJsonObject& o, uint64_t connections, const std::strin
     n._gain = controller_json::number(o, "gain", where);
     n._time = controller_json::number(o, "time", where);
     n._prev = controller_json::number(o, "state", where);
+    // The state grows by the output over the time constant.
+    if (!(n._time > 0.0f))
+        throw ControllerError(where + ": \"time\" is " + float_text(n._time) + ": a time constant must be above 0");
     return n;
 }

@@ -18,6 +18,8 @@ using weights = std::vector<float>;
 // A mutated value within a range: drawn anew, or moved from `value` by the
 // settings' mutation step.
 float mutated_value(float value, const NeuronRanges::Range& r);
+// "WHAT VALUE is outside [MIN, MAX]": a value that lies outside its range.
+std::string outside(const std::string& what, float value, const NeuronRanges::Range& r);
 
 class Neuron {
 public:
@@ -58,7 +60,8 @@ public:
     // Every value, state included, for keeping a controller exactly.
     QJsonObject write() const;
     // Throws ControllerError naming `where` when a field is missing, not a
-    // number, or the weights are not `connections` many.
+    // number, the weights are not `connections` many, or the time constant
+    // is not above 0.
     static Neuron read(const QJsonObject& o, uint64_t connections, const std::string& where);
 
 private:

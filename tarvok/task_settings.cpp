@@ -66,7 +66,8 @@ void TaskSettings::read(const SettingsReader& r)
     for (uint64_t k = 0; k < early_weights.size(); ++k) {
         early_weights[k] = r.optional_real(EARLY_WEIGHT_KEYS[k].c_str());
         if (early_weights[k] && early_generations == 0)
-            r.refuse(EARLY_WEIGHT_KEYS[k].c_str(), "is given without \"score.early.generations\"");
+            r.refuse(EARLY_WEIGHT_KEYS[k].c_str(), "is given without \"score.early.generations\"",
+                     {"score.early.generations"});
     }
     under_small = r.optional_real("score.under_small").value_or(0.0f);
     over_big = r.optional_real("score.over_big").value_or(0.0f);
@@ -76,7 +77,8 @@ void TaskSettings::read(const SettingsReader& r)
     if (restart_enough && !(*restart_enough >= 0.0f && *restart_enough <= 100.0f))
         r.refuse("score.restart_enough", "must lie between 0 and 100 (a share in %)");
     if (restart_enough && !restart_choice_balanced.value_or(false))
-        r.refuse("score.restart_enough", "needs \"score.restart_choice_balanced\": true");
+        r.refuse("score.restart_enough", "needs \"score.restart_choice_balanced\": true",
+                 {"score.restart_choice_balanced"});
     network.read(r);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "controller_json.h"
 #include "neuron.h"
@@ -33,12 +34,19 @@ void Timer::mutate(const NetworkSettings& network)
     }
 }
 
-bool Timer::within(const NetworkSettings& network) const
+std::string Timer::out_of_range(const NetworkSettings& network) const
 {
-    const NeuronRanges::Range& w = network.output.weight;
-    return threshold >= network.timer_threshold.min && threshold <= network.timer_threshold.max && length >= 0.0f &&
-           length <= network.timer_length_max && motor[0] >= w.min && motor[0] <= w.max && motor[1] >= w.min &&
-           motor[1] <= w.max;
+    const std::pair<const char*, std::pair<float, NeuronRanges::Range>> values[] = {
+        {"threshold", {threshold, network.timer_threshold}},
+        {"length", {length, {0.0f, network.timer_length_max}}},
+        {"motor 0", {motor[0], network.output.weight}},
+        {"motor 1", {motor[1], network.output.weight}}};
+    for (const auto& [name, value] : values) {
+        const auto& [v, range] = value;
+        if (!(v >= range.min && v <= range.max))
+            return outside(name, v, range);
+    }
+    return {};
 }
 
 void Timer::print() const

@@ -52,8 +52,9 @@ struct Timer {
     static Timer drawn(const NetworkSettings& network);
     // Replaces one of the four values by a fresh draw.
     void mutate(const NetworkSettings& network);
-    // Whether every value lies in the settings' ranges.
-    bool within(const NetworkSettings& network) const;
+    // The first value outside the settings' ranges, as "threshold 7 is
+    // outside [1, 6]"; empty when every one lies within.
+    std::string out_of_range(const NetworkSettings& network) const;
     void print() const;
     QJsonObject write() const;
     // Throws ControllerError naming `where` when a field is missing or out of range.

@@ -89,4 +89,35 @@ TEST(AgentNetworkJson, RefusesOtherShapes)
     }
 }
 
+// A replayed network may have another hidden layer than the settings give;
+// only a value no settings draw is named: a weight outside [-1, 1], a bias
+// other than its fixed value.
+TEST(AgentNetworkJson, ValuesOutsideTheSettingsAreNamedWhateverTheShape)
+{
+    Settings::recreate();
+    Settings::inst()->_internal_layers_sizes = {2};
+    const QJsonArray good = Individual().write_network();
+    Settings::inst()->_internal_layers_count = 0;
+    Settings::inst()->_internal_layers_sizes.clear();
+    const auto changed = [&good](int layer, int neuron, const char* key, const QJsonValue& value) {
+        QJsonArray layers = good;
+        QJsonArray neurons = layers[layer].toArray();
+        QJsonObject o = neurons[neuron].toObject();
+        o[key] = value;
+        neurons[neuron] = o;
+        layers[layer] = neurons;
+        return layers;
+    };
+    const std::pair<QJsonArray, std::string> cases[] = {
+        {good, ""},
+        {changed(1, 0, "weights", QJsonArray{0.5, 1.5, 0.0}), "the hidden layer neuron 0 weight 1 1.5 is outside [-1, 1]"},
+        {changed(2, 0, "bias", 0.25), "layer 2 neuron 0 bias 0.25 is not 0"},
+    };
+    for (const auto& [layers, message] : cases) {
+        const std::unique_ptr<Individual> read = Individual::read_network(layers);
+        EXPECT_EQ(read->values_outside_settings(), message);
+        EXPECT_NE(read->settings_mismatch(), "") << "the settings give no hidden layer";
+    }
+}
+
 }  // namespace

@@ -231,6 +231,17 @@ TEST_F(CheckedCheckpoint, EditedTrackerCheckpointsAreRefused)
              layers[0] = layer;
          }),
          "adult 0: layer 0 neuron 1: bias -11 is outside [-10, 10]"},  // the shipped range
+        // Far below where the state of the shipped ranges can fall: stepped,
+        // its self weight would make the sums overflow.
+        {"state_below_its_floor",
+         first_network([](QJsonArray& layers) {
+             QJsonArray layer = layers[0].toArray();
+             QJsonObject neuron = layer[1].toObject();
+             neuron["state"] = -1e30;
+             layer[1] = neuron;
+             layers[0] = layer;
+         }),
+         "adult 0: layer 0 neuron 1: state -1e+30 is outside [-1.86898e+07, 5]"},
         {"best_of_run_changed",
          [](QJsonObject& content) {
              QJsonObject statistics = content["statistics"].toObject();

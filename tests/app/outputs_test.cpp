@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "tracker_run.h"
 
@@ -159,10 +160,10 @@ TEST(LockedFolder, AnOutputThatCannotBeReplacedIsRefusedAtStart)
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--save-best", dir / "locked/best.json"},
          "tarvok: cannot save the controller to " + dir / "locked/best.json" + ": the folder " + dir / "locked" +
-             " is not writable\n"},
+             " is on a read-only file system\n"},
         {{"--plot", dir / "locked/chart.png"},
          "tarvok: cannot write plot file " + dir / "locked/chart.png" + ": the folder " + dir / "locked" +
-             " is not writable\n"},
+             " is on a read-only file system\n"},
     };
     for (const auto& [options, message] : cases) {
         const RunResult result = run_headless(TARVOK, dir, tracker_settings(), "run", options);
@@ -172,6 +173,70 @@ TEST(LockedFolder, AnOutputThatCannotBeReplacedIsRefusedAtStart)
     }
     for (const char* name : {"best.json", "chart.png"})
         EXPECT_EQ(read_file(dir / ("locked/" + std::string(name))), "earlier");
+}
+
+// A tiny file system of its own holding the given files, then made
+// read-only: every write there fails with "Read-only file system". Needs
+// the right to mount, as FullDisk.
+class ReadOnlyDisk {
+public:
+    ReadOnlyDisk(const std::string& path, const std::map<std::string, std::string>& files) : _path(path)
+    {
+        std::filesystem::create_directories(path);
+        _mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!_mounted)
+            return;
+        for (const auto& [name, content] : files)
+            write_file(path + "/" + name, content);
+        _read_only = mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyDisk()
+    {
+        if (_mounted)
+            umount2(_path.c_str(), MNT_DETACH);
+    }
+    bool read_only() const { return _read_only; }
+
+private:
+    std::string _path;
+    bool _mounted = false;
+    bool _read_only = false;
+};
+
+// An output on a read-only file system is refused as such before the run,
+// whether the file is there or would be new; nothing earlier changes.
+TEST(ReadOnlyDisk, OutputsThereAreRefusedNamingTheReadOnlyFileSystem)
+{
+    TempDir dir;
+    const std::string ro = dir / "ro";
+    const std::map<std::string, std::string> earlier = {{"best.json", "an earlier controller"},
+                                                        {"run.csv", "earlier statistics"}};
+    ReadOnlyDisk disk(ro, earlier);
+    if (!disk.read_only())
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root or CAP_SYS_ADMIN)";
+    write_file(dir / "run.json", tracker_settings());
+    write_file(dir / "run.log", "an earlier log");
+    const std::string on_it = ": it is on a read-only file system";
+    const std::string folder = ": the folder " + ro + " is on a read-only file system";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--save-best", ro + "/best.json"}, "cannot save the controller to " + ro + "/best.json" + on_it},
+        {{"--save-best", ro + "/new.json"}, "cannot save the controller to " + ro + "/new.json" + folder},
+        {{"--stats", ro + "/run.csv"}, "cannot write statistics file " + ro + "/run.csv" + on_it},
+        {{"--plot", ro + "/chart.png"}, "cannot write plot file " + ro + "/chart.png" + folder},
+        {{"--checkpoint", ro + "/run.ckpt"}, "cannot write checkpoint " + ro + "/run.ckpt" + folder},
+    };
+    for (const auto& [options, message] : cases) {
+        SCOPED_TRACE(options[0]);
+        std::vector<std::string> args{"run.json", "--headless", "--log", "run.log"};
+        args.insert(args.end(), options.begin(), options.end());
+        const Outcome outcome = run(offscreen({TARVOK, args, dir.path(), {}}));
+        EXPECT_EQ(outcome.exit_status, 2);
+        EXPECT_EQ(outcome.err, "tarvok: " + message + "\n");
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(read_file(dir / "run.log"), "an earlier log");
+        for (const auto& [name, content] : earlier)
+            EXPECT_EQ(read_file(ro + "/" + name), content);
+    }
 }
 
 // Outputs that would overwrite an input, or each other, are refused before

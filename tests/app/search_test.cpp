@@ -128,7 +128,7 @@ TEST(SearchKeys, BadValuesAreRefused)
         {"network.hidden.neurons=0", "\"network.hidden.neurons\" is 0: the network needs at least one hidden neuron"},
         {"network.hidden.neurons=65", "\"network.hidden.neurons\" is 65: at most 64 can run"},
         {"network.output.bias_min=3", "\"network.output.bias_min\" is 3: the range's lower end lies above its upper end"},
-        {"network.hidden.time_min=0", "\"network.hidden.time_min\" is 0: a time constant must be above 0"},
+        {"network.hidden.time_min=0", "\"network.hidden.time_min\" is 0: a time constant must be at least 0.001"},
         {"network.timer.length_max=0.5", "\"network.timer.length_max\" is 0.5: must lie between 1 and 600 steps"},
         {"network.mutation_step=0", "\"network.mutation_step\" is 0: must lie above 0 and at most 1 (a share of the range)"},
         {"network.mutation_step=1.5", "\"network.mutation_step\" is 1.5: must lie above 0 and at most 1 (a share of the range)"},

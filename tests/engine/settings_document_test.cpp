@@ -91,6 +91,36 @@ TEST(SettingsDocument, ListsLeafKeysAndRepeatedKeys)
     EXPECT_EQ(document.repeated_keys(), (std::vector<std::string>{"a.b", "e"}));
 }
 
+// An override's value is read as the file would read the same text: what
+// begins as a number must be one as JSON writes it.
+TEST(SettingsDocument, OverrideNumbersAreJsonNumbersAsInTheFile)
+{
+    const std::pair<const char*, const char*> kept[] = {
+        {"7", "7"}, {" 7", "7"}, {"-5", "-5"}, {"1e3", "1e3"}, {"0.25", "0.25"}, {"0", "0"},
+        // Texts stand for their characters; words are kept for the reader to refuse.
+        {"\"010\"", "010"}, {"five", "five"}, {"true", "true"}};
+    for (const auto& [value, text] : kept)
+        EXPECT_EQ(SettingsDocument::as_in_file("population.size", value), text) << value;
+    for (const char* value : {"010", "+5", ".5", "1.", "- 5", "0x10", "5, \"seed\": 3"}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(error_of([&] { SettingsDocument::as_in_file("population.size", value); }),
+                  std::string("--set population.size=") + value + ": " + value +
+                      " is not a number as JSON writes it; the settings file refuses it too");
+    }
+    // The file refuses the same numbers.
+    for (const char* value : {"010", "+5", ".5", "1.", "- 5", "0x10"})
+        EXPECT_NE(error_of([&] { SettingsDocument("s.json", std::string("{\"population\": {\"size\": ") + value + "}}"); }),
+                  "")
+            << value;
+}
+
+TEST(SettingsDocument, RemembersTheKeysOverridesGaveInTheirOrder)
+{
+    SettingsDocument document("s.json", "{\"population\": {\"size\": 4}}");
+    document.apply({{"seed", "3"}, {"population.size", "9"}});
+    EXPECT_EQ(document.overridden_keys(), (std::vector<std::string>{"seed", "population.size"}));
+}
+
 TEST(NearestKey, SuggestsAMisspeltKeyOrARightNameInTheWrongPlace)
 {
     const std::vector<std::string> known = {"evolution.mutation_probability", "evolution.crossover_probability",
@@ -99,6 +129,27 @@ TEST(NearestKey, SuggestsAMisspeltKeyOrARightNameInTheWrongPlace)
     EXPECT_EQ(nearest_key("mutation_probability", known), "evolution.mutation_probability");
     EXPECT_EQ(nearest_key("population.szie", known), "population.size");
     EXPECT_EQ(nearest_key("colour", known), "");
+}
+
+// Words count before letters: a key that shares most of its words with a
+// known key means that one, however far apart their spellings are.
+TEST(NearestKey, SuggestsTheKeyThatSharesMostWords)
+{
+    const std::vector<std::string> known = {"network.mutation_step", "evolution.mutation_probability",
+                                            "evolution.crossover_probability", "evolution.restarts", "pull",
+                                            "network.hidden.weight_min", "network.hidden.weight_max"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"evolution.mutation_rate", "evolution.mutation_probability"},
+        {"mutation.probability", "evolution.mutation_probability"},
+        {"evolution.crossover_rate", "evolution.crossover_probability"},
+        {"network.mutation_size", "network.mutation_step"},
+        {"network.hidden.weights_min", "network.hidden.weight_min"},
+        {"network.hidden.weight_mx", "network.hidden.weight_max"},
+        {"network.pul", "pull"},
+        {"evolution.colour", ""},
+    };
+    for (const auto& [key, meant] : cases)
+        EXPECT_EQ(nearest_key(key, known), meant) << key;
 }
 
 }  // namespace

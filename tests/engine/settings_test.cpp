@@ -365,6 +365,86 @@ TEST_F(Loader, OverridesActAsIfTheFileSaidSo)
     EXPECT_EQ(settings()._rep_per_gen, 2u);
 }
 
+// A number that does not fit a float is said to be one; "nan", which the
+// conversion would take, is no number of a settings file.
+TEST_F(Loader, RefusesNumbersBeyondAFloatAsSuch)
+{
+    const std::string beyond = ": out of range for a float, whose largest is 3.4028235e+38";
+    const std::pair<const char*, std::string> cases[] = {
+        {"1e39", "\"evolution.stop.fitness\" is 1e39" + beyond},
+        {"-1e39", "\"evolution.stop.fitness\" is -1e39" + beyond},
+        {"1e400", "\"evolution.stop.fitness\" is 1e400" + beyond},
+        {"nan", "\"evolution.stop.fitness\" is \"nan\": expected a number"},
+        {"inf", "\"evolution.stop.fitness\" is \"inf\": expected a number"},
+        {"1e39x", "\"evolution.stop.fitness\" is \"1e39x\": expected a number"},
+    };
+    for (const auto& [value, message] : cases) {
+        Settings::recreate();
+        EXPECT_EQ(load(with({{"evolution.stop.fitness", value}})), path() + ": " + message);
+    }
+    Settings::recreate();
+    EXPECT_EQ(load(with({{"evolution.stop.fitness", "3.4e38"}})), "");
+    EXPECT_EQ(load(with({{"evolution.stop.fitness", "1e-50"}})), "") << "too small rounds to 0, as written";
+}
+
+// A refusal by a rule between keys is blamed on the key a --set gave, so
+// that the message names the override rather than the file's value it
+// clashes with; without one, on the key the rule names.
+TEST_F(Loader, BlamesARuleBetweenKeysOnTheKeyAnOverrideGave)
+{
+    const struct {
+        const char* what;
+        std::vector<Override> overrides;
+        const char* blamed;
+    } cases[] = {
+        {"no override", {}, CHILDREN_KEY},
+        {"more adults", {{"population.size", "9"}}, "population.size"},
+        {"other strategy", {{"evolution.adult_sel_strat", "2"}, {"population.size", "9"}}, "population.size"},
+        {"fewer children", {{CHILDREN_KEY, "1"}}, CHILDREN_KEY},
+        {"an override the rule does not involve", {{"seed", "3"}}, CHILDREN_KEY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings::recreate();
+        // Four adults, two children: too few for full replacement.
+        SettingsDocument document(write(with({{CHILDREN_KEY, "2"}})));
+        document.apply(c.overrides);
+        try {
+            settings().load(document);
+            ADD_FAILURE() << "loaded";
+        } catch (const ConfigError& e) {
+            EXPECT_EQ(e.key(), c.blamed) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(path() + ": \"" + std::string(CHILDREN_KEY) + "\" is ", 0), 0u)
+                << e.what();
+        }
+    }
+}
+
+// The islands multiply a generation's work and memory: they are named with
+// the other counts.
+TEST_F(Loader, NamesTheIslandsThatMultiplyAGenerationsWorkAndMemory)
+{
+    const struct {
+        Entries changes;
+        const char* kind;
+    } cases[] = {
+        {{{"population.size", "1000"}, {CHILDREN_KEY, "1000"}, {"rep_per_gen", "1000000"},
+          {"evolution.islands.count", "10000"}},
+         "world steps"},
+        // 10^11 individuals' work, far more than any machine's memory for
+        // three times as many.
+        {{{"population.size", "10000000"}, {ADULT, "6"}, {PRESERVE, "10000000"}, {CHILDREN_KEY, "0"},
+          {"rep_per_gen", "1"}, {"evolution.islands.count", "10000"}},
+         "GiB of memory"},
+    };
+    for (const auto& c : cases) {
+        Settings::recreate();
+        const std::string error = load(with(c.changes));
+        EXPECT_NE(error.find(c.kind), std::string::npos) << error;
+        EXPECT_NE(error.find("\"evolution.islands.count\" "), std::string::npos) << error;
+    }
+}
+
 TEST_F(Loader, KnowsEveryKeyItReadsAndTheEffectiveValues)
 {
     ASSERT_EQ(load(with({{"evolution.mutation_probability", "5e-2"}})), "");

@@ -4,6 +4,8 @@
 // short cuts give the plain formula's results bit for bit.
 
 #include <QJsonDocument>
+#include <array>
+#include <boost/property_tree/ptree.hpp>
 #include <cmath>
 #include <cstring>
 
@@ -275,6 +277,131 @@ TEST_F(NetworkShapeTest, ShapeDescriptionsThatCannotBeBuiltAreRefused)
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
+}
+
+// Ranges whose values could overflow a network's sums are refused by the
+// key, at the limits and not before.
+TEST_F(NetworkShapeTest, RangesThatCouldOverflowAreRefusedPastTheLimits)
+{
+    const std::string wide = "must lie between -1000000 and 1000000 (beyond, the network's sums can overflow)";
+    const std::string falls = " (below, a neuron's state can fall so far that the network's sums overflow)";
+    const struct {
+        const char* key;
+        const char* value;
+        std::string why;  // empty: accepted
+    } cases[] = {
+        {"network.hidden.weight_max", "1000000", ""},
+        {"network.hidden.weight_max", "1000001", wide},
+        {"network.output.weight_min", "-1.7e38", wide},
+        {"network.output.bias_min", "-1e6", ""},
+        {"network.output.bias_min", "-2e6", wide},
+        {"network.hidden.gain_max", "3e38", wide},
+        {"network.output.time_max", "1e6", ""},
+        {"network.timer.threshold_max", "1e7", wide},
+        {"network.timer.threshold_min", "-1e6", ""},
+        {"network.hidden.gain_min", "0.001", ""},
+        {"network.hidden.gain_min", "0.0009", "a gain must be at least 0.001" + falls},
+        {"network.output.gain_min", "-1", "a gain must be at least 0.001" + falls},
+        {"network.output.time_min", "0.001", ""},
+        {"network.output.time_min", "1e-45", "a time constant must be at least 0.001" + falls},
+        {"network.hidden.time_min", "0", "a time constant must be at least 0.001" + falls},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        boost::property_tree::ptree tree;
+        tree.put(c.key, c.value);
+        NetworkSettings read;
+        try {
+            read.read(SettingsReader(tree, "s.json"));
+            EXPECT_EQ(c.why, "") << "accepted";
+        } catch (const ConfigError& e) {
+            EXPECT_EQ(std::string(e.what()), "s.json: \"" + std::string(c.key) + "\" is " + c.value + ": " + c.why);
+        }
+    }
+}
+
+// At the limits the settings allow, with every value where it makes a sum
+// largest (or smallest) and every state at the floor, the largest network
+// steps through a run with every state finite and within its ranges' floor
+// and cap, the timer adding its motor weights all along.
+TEST_F(NetworkShapeTest, AtTheSettingsLimitsEveryStateStaysFiniteAndAboveItsFloor)
+{
+    const NeuronRanges limits{{-1e6f, 1e6f}, {-1e6f, 1e6f}, {1e-3f, 1e6f}, {1e-3f, 1e6f}};
+    network().hidden = network().output = limits;
+    network().timer_threshold = {-1e6f, 1e6f};
+    network().timer_length_max = 600.0f;
+    network().shape = NetworkShape{MAX_HIDDEN_NEURONS, true, true};
+    const QJsonArray drawn = Individual().write_network();
+    // Signs of the weights, the self and the lateral weight, the bias.
+    const std::array<float, 4> signs[] = {{1, 1, 1, 1}, {-1, -1, -1, -1}, {-1, 1, -1, 1}, {1, -1, 1, -1}};
+    for (const auto& sign : signs) {
+        QJsonArray layers = drawn;
+        for (int l = 0; l < 2; ++l) {
+            QJsonArray neurons = layers[l].toArray();
+            for (int i = 0; i < neurons.size(); ++i) {
+                QJsonObject n = neurons[i].toObject();
+                QJsonArray w;
+                for (int k = 0; k < n["weights"].toArray().size(); ++k)
+                    w.append(sign[0] * 1e6);
+                n["weights"] = w;
+                n["self_w"] = sign[1] * 1e6;
+                n["layer_w"] = sign[2] * 1e6;
+                n["bias"] = sign[3] * 1e6;
+                n["gain"] = 1e-3f;
+                n["time"] = 1e-3f;
+                n["state"] = limits.lowest_state();
+                neurons[i] = n;
+            }
+            layers[l] = neurons;
+        }
+        QJsonObject shape = layers[2].toObject();
+        shape["timer"] = QJsonObject{{"threshold", 1e6}, {"length", 600.0}, {"motor", QJsonArray{1e6, -1e6}},
+                                     {"state", 600.0}};
+        layers[2] = shape;
+        const std::unique_ptr<Individual> i = Individual::read_network(layers);
+        ASSERT_EQ(i->values_outside_settings(), "");
+        IndividualProbe::place(*i, Tarvok_land(5));
+        for (int step = 0; step < 600; ++step) {
+            IndividualProbe::step(*i);
+            ASSERT_EQ(i->values_outside_settings(), "") << "step " << step;
+        }
+        EXPECT_EQ(reread(*i)->write_network(), i->write_network());
+    }
+}
+
+// A value a replayed controller holds beyond the settings' ranges is named
+// by its neuron and field, whatever the shape the settings give.
+TEST_F(NetworkShapeTest, ValuesOutsideTheSettingsAreNamedWhateverTheShape)
+{
+    network().shape = NetworkShape{3, true, true};
+    const QJsonArray drawn = Individual().write_network();
+    network().shape = NetworkShape();
+    const auto changed = [&](int layer, int neuron, const char* field, double value) {
+        QJsonArray layers = drawn;
+        QJsonArray neurons = layers[layer].toArray();
+        QJsonObject n = neurons[neuron].toObject();
+        n[field] = value;
+        neurons[neuron] = n;
+        layers[layer] = neurons;
+        return layers;
+    };
+    QJsonArray high_threshold = drawn;
+    QJsonObject shape = high_threshold[2].toObject();
+    QJsonObject timer = shape["timer"].toObject();
+    timer["threshold"] = 9.0;
+    shape["timer"] = timer;
+    high_threshold[2] = shape;
+    const std::pair<QJsonArray, std::string> cases[] = {
+        {drawn, ""},
+        {changed(0, 1, "gain", 0.0), "layer 0 neuron 1: gain 0 is outside [1, 5]"},
+        {changed(1, 0, "time", 3.0), "layer 1 neuron 0: time 3 is outside [1, 2]"},
+        {changed(0, 2, "bias", 0.5), "layer 0 neuron 2: bias 0.5 is outside [-10, 0]"},
+        {changed(0, 2, "state", -1e30), "layer 0 neuron 2: state -1e+30 is outside [-1.86898e+07, 5]"},
+        {changed(1, 1, "state", 6.0), "layer 1 neuron 1: state 6 is outside [-1.86898e+07, 5]"},
+        {high_threshold, "the timer's threshold 9 is outside [1, 6]"},
+    };
+    for (const auto& [layers, message] : cases)
+        EXPECT_EQ(Individual::read_network(layers)->values_outside_settings(), message);
 }
 
 TEST_F(NetworkShapeTest, TimerRunsForItsLengthAfterTheLastStepThatSetIt)

@@ -113,6 +113,79 @@ TEST_F(TrackerTest, NeuronStateIsCappedAtFiveFromAboveOnly)
     EXPECT_LT(last, -10.0f);
 }
 
+// A neuron whose output is the lowest its gain allows (gain x = -1.2785) in
+// every step walks its state down until a step no longer changes it: the
+// floor its ranges give lies below that, and not far.
+TEST_F(TrackerTest, NeuronStateStopsAboveTheFloorOfItsRanges)
+{
+    for (const auto& [gain, time] : {std::pair{1e-3f, 1e-3f}, std::pair{5.0f, 0.5f}}) {
+        Neuron n = make_neuron(with_bias(-1.2785f / gain, gain, time));
+        float last = 1.0f;
+        uint64_t steps = 0;
+        while (n.prev() != last) {
+            last = n.prev();
+            n.eval<0>(nullptr, 0.0f);
+            ASSERT_LT(++steps, uint64_t(1) << 27) << "gain " << gain << ", time " << time;
+        }
+        NeuronRanges ranges;
+        ranges.gain = {gain, 5.0f};
+        ranges.time = {time, 2.0f};
+        EXPECT_GE(n.prev(), ranges.lowest_state()) << "gain " << gain << ", time " << time;
+        EXPECT_LE(n.prev(), ranges.lowest_state() / 4) << "gain " << gain << ", time " << time;
+    }
+}
+
+// With every value at the limits the settings allow, where it makes the
+// sums largest, and every state at its floor: the largest hidden layer's
+// output and an output neuron's sum of 64 of them stay finite, within the
+// bounds the settings' limits are worked out from.
+TEST_F(TrackerTest, AtTheSettingsLimitsTheLargestSumsStayFinite)
+{
+    const NeuronRanges limits{{-1e6f, 1e6f}, {-1e6f, 1e6f}, {1e-3f, 1e6f}, {1e-3f, 1e6f}};
+    const float floor = limits.lowest_state();
+    // Five sensors on, 62 other states at the floor, its own and its
+    // neighbour's too: every term adds 10^6 times its input.
+    NeuronValues h = with_bias(1e6f, 1e-3f, 1e-3f);
+    h.w.assign(5, 1e6f);
+    h.w.insert(h.w.end(), 62, -1e6f);
+    h.self_w = 1e6f;
+    h.layer_w = -1e6f;
+    h.state = floor;
+    std::vector<float> in(5, 1.0f);
+    in.insert(in.end(), 62, floor);
+    Neuron hidden = make_neuron(h);
+    const float out_h = hidden.eval(in, floor);
+    EXPECT_GT(out_h, 1e20f);
+    EXPECT_LT(out_h, 1.3e21f);
+    EXPECT_EQ(hidden.prev(), 5.0f);
+
+    NeuronValues o = h;
+    o.w.assign(64, 1e6f);
+    Neuron output = make_neuron(o);
+    const float out_o = output.eval(std::vector<float>(64, out_h), floor);
+    EXPECT_GT(out_o, 1e28f);
+    EXPECT_LT(out_o + 1e6f, 1e29f) << "with the timer's largest motor weight";
+    EXPECT_EQ(output.prev(), 5.0f);
+}
+
+TEST_F(TrackerTest, NeuronReadRefusesATimeConstantNotAbove0)
+{
+    for (const float time : {0.0f, -1.0f, -1e-30f}) {
+        NeuronValues v;
+        v.time = time;
+        try {
+            make_neuron(v);
+            ADD_FAILURE() << "time " << time << " read";
+        } catch (const ControllerError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "test neuron: \"time\" is " + float_text(time) + ": a time constant must be above 0");
+        }
+    }
+    // Above 0 it is read, however small: a replay names it (see
+    // Individual::values_outside_settings).
+    EXPECT_EQ(values_of(make_neuron(with_bias(0, 1, 1e-30f))).time, 1e-30f);
+}
+
 // One mutation replaces exactly the value its draws name: c over {0, 1};
 // for 1 a weight index and a new weight; for 0 a parameter index 0..4 and a
 // new value from that parameter's range.
