@@ -1,5 +1,5 @@
-// Stopping a sweep: SIGTERM, SIGINT or SIGHUP to scripts/sweep.sh while a
-// run that would never end by itself goes. The signal is sent once the run
+// Stopping a sweep: SIGTERM, SIGINT or SIGHUP to scripts/sweep.sh (or to
+// one array task of it) while a run that would never end by itself goes. The signal is sent once the run
 // has shown that it is evolving (records in its log), never after a pause.
 
 #include <gtest/gtest.h>
@@ -102,6 +102,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, SweepStop,
                          ::testing::Values(Stop{SIGTERM, "SIGTERM", 143}, Stop{SIGINT, "SIGINT", 130},
                                            Stop{SIGHUP, "SIGHUP", 129}),
                          [](const auto& info) { return info.param.name; });
+
+// One task of a cluster's array (--task) stopped by its batch system: its
+// run gets the signal and ends stopped, and the task exits with the run's
+// status.
+TEST(SweepStopTask, TheTaskPassesTheSignalToItsRun)
+{
+    cli::TempDir dir;
+    const Program tracker = programs().front();
+    write_settings(tracker, dir / "never.json", 0, UNREACHABLE);
+    Child task("/bin/bash", {SWEEP, tracker.path, dir / "never.json", "--seeds", "1-3", "--task", "2", "--out", dir / "out"},
+               dir / "out.txt", dir / "err.txt");
+    ASSERT_TRUE(task.wait_for([&] { return log_records(read_text(dir / "out/seed-2.log")).size() >= 2; }))
+        << read_text(dir / "err.txt");
+    task.send(SIGTERM);
+    EXPECT_EQ(task.wait(), 143) << read_text(dir / "err.txt");
+    EXPECT_EQ(read_text(dir / "out/seed-2.time").rfind("143 ", 0), 0u);
+    EXPECT_NE(read_text(dir / "out/seed-2.out").find("Stopped by SIGTERM after generation "), std::string::npos);
+    EXPECT_FALSE(cli::file_exists(dir / "out/seed-1.time"));
+    EXPECT_EQ(processes_naming(dir.path()), std::vector<std::string>{});
+}
 
 }  // namespace sweep_stop
 }  // namespace progress_test
