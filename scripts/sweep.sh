@@ -437,15 +437,13 @@ trap 'stop HUP' HUP
 trap 'stop INT' INT
 trap 'stop TERM' TERM
 
-# Waits for process $1 to end, through the signals trapped meanwhile; its
-# exit status goes to $waited.
+# Waits for process $1 to end, through the signals trapped meanwhile (each
+# one ends a wait early).
 wait_for() {
-  waited=0
   while :; do
-    wait "$1" || waited=$?
+    wait "$1" || true
     kill -0 "$1" 2>/dev/null || break
   done
-  wait "$1" 2>/dev/null && waited=0 || waited=$?
 }
 
 signal_number() { case $1 in HUP) echo 1 ;; INT) echo 2 ;; TERM) echo 15 ;; esac; }

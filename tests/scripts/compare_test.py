@@ -14,7 +14,6 @@ import json
 import math
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -554,6 +553,9 @@ class Report(unittest.TestCase):
         done = run_compare(self.grid)
         self.assertEqual(done.returncode, 2)
         self.assertIn("commit (k=a: dc567a0; k=b: dc567a0; k=c: 1234567, dc567a0", done.stderr)
+        done = run_compare(os.path.join(self.grid, "k=c"))
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("commit (k=c: 1234567, dc567a0)", done.stderr)
 
 
 # ----------------------------------------------------------------- malformed inputs
