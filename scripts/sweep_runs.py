@@ -210,6 +210,9 @@ class Stats:
         generations = self.columns["generation"]
         if any(b <= a for a, b in zip(generations, generations[1:])):
             raise Malformed(path, "generations do not increase line by line")
+        for name in ("generation", "restart", "restart_generation"):
+            if any(not (math.isfinite(v) and v.is_integer() and v >= 1) for v in self.columns.get(name, [])):
+                raise Malformed(path, f"a {name} that is not a whole number from 1")
         self.restart = self._restarts(settings or {})
 
     def __len__(self):

@@ -589,6 +589,8 @@ class MalformedInputs(unittest.TestCase):
                 ("summary.csv", "seed,status,kept_fitness\n1,0\n", "summary.csv: line 2 has 2 fields, the header 3"),
                 ("seed-3.json", "{", "seed-3.json: not a settings file (not JSON"),
                 ("sweep.json", "[]", "sweep.json: not a sweep description (not a JSON object)"),
+                ("sweep.json", '{"overrides": [["seed"]]}',
+                 'sweep.json: not a sweep description ("overrides" is not a list of [key, value])'),
             ]
             for name, text, message in cases:
                 with self.subTest(file=name, message=message):
