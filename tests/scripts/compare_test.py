@@ -455,12 +455,11 @@ class Report(unittest.TestCase):
         folder = os.path.join(self.tmp.name, "restarts")
         # Two restarts of three generations (the settings say so, the
         # statistics have no restart column); restart 1 kept.
-        write_configuration(folder, "k=x", [(1, 0, 8.0, dict(restarts=2, kept=1, generations=6))], seeds="1-1")
-        write(os.path.join(folder, "seed-1.json"), json.dumps(
-            {"seed": 1, "evolution": {"restarts": 2, "stop_by_gen": True, "stop": {"generations": 3}}}))
+        write_configuration(folder, "k=x", [], seeds="1-1")
         write_run(folder, 1, 0, record(1, 8.0, restarts=2, kept=1, generations=6), generations=6)
         write(os.path.join(folder, "seed-1.json"), json.dumps(
             {"seed": 1, "evolution": {"restarts": 2, "stop_by_gen": True, "stop": {"generations": 3}}}))
+        summarize(folder)
         self.assertEqual(run_compare(folder).returncode, 0)
         tidy = compare.pd.read_csv(os.path.join(folder, "tidy.csv"))
         self.assertEqual(list(tidy["restart"]), [1, 1, 1, 2, 2, 2])
