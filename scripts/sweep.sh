@@ -11,11 +11,12 @@
 # Each seed S gets DIR/seed-S.json, the settings as the program's --check
 # prints them (every value the run uses) with "seed" set to S, and its run
 # writes DIR/seed-S.log, .csv (--stats), .best.json (--save-best), .png
-# (--plot), .out and .err (standard output and error) and .time (exit
-# status, start and end). DIR/summary.csv then holds one row per seed (seed,
-# exit status, final best and mean fitness, the assessment's figures with
-# --assess, wall seconds) and the table with the mean and standard deviation
-# of every column is printed.
+# (--plot), .record.json (--record, when the program has it), .out and .err
+# (standard output and error) and .time (exit status, start and end).
+# DIR/summary.csv then holds one row per seed (scripts/sweep_runs.py writes
+# it: the kept controller's figures, the last generation's, the
+# assessment's) and the table with the mean and standard deviation of every
+# column is printed.
 #
 # --set KEY=VALUE (repeatable) changes a settings key for every run, as the
 # program's --set does. --grid KEY=V1,V2 (repeatable; any such key) runs every
@@ -29,196 +30,67 @@
 # PROGRAM must then be installed at the same path on each of them.
 #
 # DIR/sweep.txt names the program, the settings and the run options of the
-# sweep, and DIR/seeds.txt its seeds: a sweep into a folder of another
-# program, other settings or other options is refused. Seeds are whole
-# numbers from 0 to 999999999, and a sweep makes at most 10000 runs.
+# sweep, DIR/sweep.json the build (the program's sha256 and --version) and
+# the settings file, DIR/seeds.txt its seeds: a sweep into a folder of
+# another program or build, other settings or other options is refused.
+# Seeds are whole numbers from 0 to 999999999, and a sweep makes at most
+# 10000 runs.
+#
+# SIGINT, SIGTERM or SIGHUP stop the sweep: no further run starts, the runs
+# in progress on this machine get the same signal (and end as the program
+# ends on it, their outputs marked stopped), the summary is written and the
+# sweep exits 128 plus the signal's number.
 #
 # Exit status: 0 when every run succeeded, 1 when a run failed or has no
-# result (each is named), 2 when the sweep itself was refused.
+# result (each is named), 2 when the sweep itself was refused, 128+N when
+# signal N stopped it.
 set -euo pipefail
+unset CDPATH
 
 readonly MAX_RUNS=10000 MAX_SEED=999999999
-here=$(cd "$(dirname "$0")" && pwd)
+
+# Sets the variable named $1 to the absolute path of folder $2, kept whole
+# (a command substitution alone drops trailing line ends).
+absolute_dir() {
+  local path
+  path=$(cd -- "$2" && pwd && echo .) || return 1
+  printf -v "$1" '%s' "${path%$'\n.'}"
+}
+
+case $0 in */*) absolute_dir here "${0%/*}" ;; *) absolute_dir here . ;; esac
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 
 usage() {
   sed -n '6,9p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
+# One line naming the fault (line ends in names written as \n), exit 2.
 refuse() {
-  echo "sweep: $*" >&2
+  local message="sweep: $*"
+  message=${message//$'\n'/\\n}
+  printf '%s\n' "$message" >&2
   exit 2
 }
 
 # The first line of a file, or a word that says there was none.
 first_line() {
   local line=""
-  [ -f "$1" ] && line=$(head -n 1 "$1")
+  [ -f "$1" ] && line=$(head -n 1 -- "$1")
   echo "${line:-(no message)}"
 }
 
-# ---------------------------------------------------------------- summary
-
-# The assessment's columns, by what the runs printed.
-columns_of() {
-  case $1 in
-    pull) echo "caught_pct,avoided_pct,partly_pct,pulled_pct,pulls_per_run,score_per_run" ;;
-    tracker) echo "caught_pct,avoided_pct,partly_pct,score_per_run" ;;
-    agent) echo "food_per_run,poison_per_run,fitness_per_run,reference_food,reference_poison" ;;
-    *) echo "" ;;
-  esac
-}
-
-kind_of() {
-  local out=$1
-  if grep -q '^Pulled down before landing:' "$out" 2>/dev/null; then echo pull
-  elif grep -q '^Small objects caught:' "$out" 2>/dev/null; then echo tracker
-  elif grep -q '^Food eaten per run:' "$out" 2>/dev/null; then echo agent
-  else echo plain
-  fi
-}
-
-# The figures of one seed's run as a CSV row of KIND's columns; "-" where a
-# figure is missing (a failed run).
-summary_row() {
-  local dir=$1 seed=$2 kind=$3
-  local out="$dir/seed-$seed.out" log="$dir/seed-$seed.log" time="$dir/seed-$seed.time"
-  [ -f "$out" ] || out=/dev/null
-  awk -v seed="$seed" -v kind="$kind" -v timefile="$time" -v logfile="$log" '
-    function figure(line,  v) { v = line; sub(/^[^:]*: */, "", v); sub(/[ %(].*$/, "", v); return v }
-    function f(v) { return v == "" ? "-" : v }
-    BEGIN {
-      status = "-"; seconds = "-"
-      if ((getline line < timefile) > 0) { split(line, t, " "); status = t[1]; seconds = sprintf("%.2f", t[3] - t[2]) }
-      final = 0
-      while ((getline line < logfile) > 0) {
-        if (line ~ /Final results:/) final = 1
-        else if (final && line ~ /^Fitness max:/) { best = substr(line, 13) }
-        else if (final && line ~ /^Fitness avg:/) { mean = substr(line, 13); final = 0 }
-      }
-    }
-    /^Small objects caught:/       { caught = figure($0) }
-    /^Big objects avoided:/        { avoided = figure($0) }
-    /^Landed partly on the pad:/   { partly = figure($0) }
-    /^Pulled down before landing:/ { pulled = figure($0); if (match($0, /, [^ ]* per run/)) pulls = substr($0, RSTART + 2, RLENGTH - 10) }
-    /^Mean score per run:/         { score = figure($0) }
-    /^Food eaten per run:/         { food = figure($0); if (match($0, /reference rule: [^)]*/)) rfood = substr($0, RSTART + 16, RLENGTH - 16) }
-    /^Poison eaten per run:/       { poison = figure($0); if (match($0, /reference rule: [^)]*/)) rpoison = substr($0, RSTART + 16, RLENGTH - 16) }
-    /^Mean fitness per run:/       { fitness = figure($0) }
-    END {
-      row = seed "," status "," f(best) "," f(mean)
-      if (kind == "pull") row = row "," f(caught) "," f(avoided) "," f(partly) "," f(pulled) "," f(pulls) "," f(score)
-      else if (kind == "tracker") row = row "," f(caught) "," f(avoided) "," f(partly) "," f(score)
-      else if (kind == "agent") row = row "," f(food) "," f(poison) "," f(fitness) "," f(rfood) "," f(rpoison)
-      print row "," seconds
-    }' "$out"
-}
-
-# The seeds a sweep folder should hold: the ranges in seeds.txt and every
-# seed with a settings copy.
-expected_seeds() {
-  local dir=$1
-  {
-    if [ -f "$dir/seeds.txt" ]; then
-      while IFS=- read -r a b; do
-        if [[ $a =~ ^[0-9]+$ && $b =~ ^[0-9]+$ ]]; then seq "$a" "$b"; fi
-      done < "$dir/seeds.txt"
-    fi
-    find "$dir" -maxdepth 1 -name 'seed-*.json' ! -name '*.best.json' -printf '%f\n' |
-      sed -n 's/^seed-\([0-9]*\)\.json$/\1/p'
-  } | sort -n -u
-}
-
-# Writes DIR/summary.csv (replacing it whole) from the seeds' files, prints
-# the table with the mean and standard deviation of each column, and names
-# every seed that failed or has no result. Returns 1 when there is one.
-summarize_one() {
-  local dir=$1 label=$2
-  local seeds seed kind=plain missing=() failed=0
-  seeds=$(expected_seeds "$dir")
-  [ -n "$seeds" ] || { echo "sweep: $dir holds no seeds" >&2; return 1; }
-  # The columns follow the first run that succeeded, else the first that ran.
-  for seed in $seeds; do
-    if [ -f "$dir/seed-$seed.time" ] && [ "$(cut -d' ' -f1 "$dir/seed-$seed.time")" = 0 ]; then
-      kind=$(kind_of "$dir/seed-$seed.out"); break
-    fi
-  done
-  local columns
-  columns=$(columns_of "$kind")
-  local tmp
-  tmp=$(mktemp "$dir/.summary.csv.XXXXXX")
-  {
-    echo "seed,status,final_best,final_mean,${columns:+$columns,}seconds"
-    for seed in $seeds; do
-      if [ -f "$dir/seed-$seed.time" ]; then summary_row "$dir" "$seed" "$kind"; fi
-    done
-  } > "$tmp"
-  mv -f "$tmp" "$dir/summary.csv"
-  [ -z "$label" ] || echo "== $label"
-  awk -F, '
-    NR == 1 { for (i = 1; i <= NF; ++i) { head[i] = $i; w[i] = length($i) + 2 < 12 ? 12 : length($i) + 2 }; n = NF; next }
-    { rows[NR] = $0; for (i = 3; i <= NF; ++i) if ($i != "" && $i != "-") { s[i] += $i; q[i] += $i * $i; c[i]++ } }
-    END {
-      line = ""; for (i = 1; i <= n; ++i) line = line sprintf("%-*s", w[i], head[i]); print line
-      for (r = 2; r <= NR; ++r) { split(rows[r], f, ","); line = ""; for (i = 1; i <= n; ++i) line = line sprintf("%-*s", w[i], f[i]); print line }
-      m = sprintf("%-*s%-*s", w[1], "mean", w[2], ""); d = sprintf("%-*s%-*s", w[1], "sd", w[2], "")
-      for (i = 3; i <= n; ++i) {
-        if (c[i] > 0) {
-          mu = s[i] / c[i]; var = c[i] > 1 ? (q[i] - c[i] * mu * mu) / (c[i] - 1) : 0
-          if (var < 1e-9 * (mu * mu + 1)) var = 0
-          m = m sprintf("%-*.4g", w[i], mu); d = d sprintf("%-*.4g", w[i], sqrt(var))
-        } else { m = m sprintf("%-*s", w[i], "-"); d = d sprintf("%-*s", w[i], "-") }
-      }
-      print m; print d
-    }' "$dir/summary.csv"
-  echo "summary: $dir/summary.csv"
-  for seed in $seeds; do
-    if [ ! -f "$dir/seed-$seed.time" ]; then
-      missing+=("$seed")
-    else
-      local status
-      status=$(cut -d' ' -f1 "$dir/seed-$seed.time")
-      if [ "$status" != 0 ]; then
-        echo "sweep: ${label:+$label }seed $seed failed (exit $status): $(first_line "$dir/seed-$seed.err")" >&2
-        failed=1
-      fi
-    fi
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "sweep: ${label:+$label }no result for seed${missing[1]:+s} ${missing[*]} (not run, or stopped before its end)" >&2
-    failed=1
-  fi
-  return "$failed"
-}
-
-# The configurations of a sweep folder: the folder itself, or each of its
-# subfolders that holds a sweep.
-configurations_in() {
-  local dir=$1
-  if [ -f "$dir/grid.txt" ]; then
-    find "$dir" -mindepth 2 -maxdepth 2 -name sweep.txt -printf '%h\n' | sed "s|^$dir/||" | sort
-  elif [ -f "$dir/sweep.txt" ] || [ -n "$(find "$dir" -maxdepth 1 -name 'seed-*.json' -print -quit)" ]; then
-    echo "."
-  fi
-}
-
+# The summary of every configuration in a sweep folder: 0, 1 when a run
+# failed or has no result, 2 for a folder without a sweep or a malformed
+# file.
 summarize() {
-  local dir=${1%/} status=0 c
-  [ -d "$dir" ] || refuse "$dir: no such folder"
-  local configs
-  configs=$(configurations_in "$dir")
-  [ -n "$configs" ] || refuse "$dir holds no sweep (no sweep.txt, grid.txt or seed-*.json)"
-  while IFS= read -r c; do
-    if [ "$c" = . ]; then summarize_one "$dir" "" || status=1
-    else summarize_one "$dir/$c" "$c" || status=1
-    fi
-  done <<< "$configs"
-  return "$status"
+  "$python" "$here/sweep_runs.py" --summarize "$1"
 }
 
 if [ "${1:-}" = "--summarize" ]; then
   [ $# -eq 2 ] || usage
-  summarize "$2" && exit 0 || exit 1
+  summarize "$2" && exit 0 || exit $?
 fi
 
 # ---------------------------------------------------------------- options
@@ -267,38 +139,58 @@ first=$((10#${BASH_REMATCH[1]})) last=$((10#${BASH_REMATCH[2]}))
 [ -z "$sshloginfile" ] || [ -r "$sshloginfile" ] || refuse "--sshloginfile $sshloginfile: cannot be read"
 command -v parallel >/dev/null || refuse "GNU parallel is missing (Debian package parallel)"
 [ -f "$settings" ] || refuse "$settings: no such settings file"
-case $program in */*) ;; *) program=$(command -v "$program" || echo "$program") ;; esac
+case $program in */*) ;; *) program=$(command -v -- "$program" || echo "$program") ;; esac
 [ -x "$program" ] && [ -f "$program" ] || refuse "$program: not an executable program"
-program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
-settings=$(cd "$(dirname "$settings")" && pwd)/$(basename "$settings")
+case $program in */*) absolute_dir where_program "${program%/*}" ;; *) absolute_dir where_program . ;; esac
+program=$where_program/${program##*/}
+case $settings in */*) absolute_dir where_settings "${settings%/*}" ;; *) absolute_dir where_settings . ;; esac
+settings=$where_settings/${settings##*/}
+
+# The values of --grid KEY=V1,V2 as the array named $2.
+split_values() {
+  IFS=, read -r -d '' -a "$2" < <(printf '%s\0' "$1") || true
+}
+
+# The runs are counted before any configuration is made: a grid of
+# millions is refused at once. Beyond a billion configurations the count
+# is not worked out (it would not fit the shell's numbers).
+configurations=1 beyond=""
+for i in "${!grid_keys[@]}"; do
+  split_values "${grid_values[$i]}" values
+  if [ "$configurations" -gt $(( 1000000000 / ${#values[@]} )) ]; then beyond="more than "; configurations=1000000000; break; fi
+  configurations=$((configurations * ${#values[@]}))
+done
+seed_count=$((last - first + 1))
+count=$((seed_count * configurations))
+[ -z "$beyond" ] && [ "$count" -le "$MAX_RUNS" ] ||
+  refuse "--seeds $seeds${grid_keys[*]:+ over $beyond$configurations configurations} makes $beyond$count runs; a sweep makes at most $MAX_RUNS"
+if [ -n "$task" ]; then
+  [[ $task =~ ^[1-9][0-9]{0,8}$ ]] && [ "$task" -le "$count" ] || refuse "--task needs a whole number from 1 to $count, got '$task'"
+fi
 
 # The configurations: every combination of the grid's values, as
 # "KEY=V,KEY2=W" (empty without a grid).
 configs=("")
 for i in "${!grid_keys[@]}"; do
   next=()
-  IFS=, read -r -a values <<< "${grid_values[$i]}"
+  split_values "${grid_values[$i]}" values
   for c in "${configs[@]}"; do
     for v in "${values[@]}"; do next+=("${c:+$c,}${grid_keys[$i]}=$v"); done
   done
   configs=("${next[@]}")
 done
-count=$(( (last - first + 1) * ${#configs[@]} ))
-[ "$count" -le "$MAX_RUNS" ] || refuse "--seeds $seeds${grid_keys[*]:+ over ${#configs[@]} configurations} makes $count runs; a sweep makes at most $MAX_RUNS"
-if [ -n "$task" ]; then
-  [[ $task =~ ^[1-9][0-9]{0,8}$ ]] && [ "$task" -le "$count" ] || refuse "--task needs a whole number from 1 to $count, got '$task'"
-fi
 
-# A configuration's folder name: its values, with no "/" in it.
-folder_of() { [ -z "$1" ] && echo . || echo "${1//\//_}"; }
+# Sets the variable named $1 to the folder name of configuration $2: its
+# values, with no "/" in it.
+folder_of() { if [ -z "$2" ]; then printf -v "$1" .; else printf -v "$1" '%s' "${2//\//_}"; fi; }
 # Where a configuration's folder is, as the user named it.
-where() { [ "$1" = . ] && echo "$out" || echo "$out/$1"; }
+where() { [ "$1" = . ] && printf '%s' "$out" || printf '%s' "$out/$1"; }
 # The --set options of a configuration: the sweep's own, then its values.
 sets_of() {
   local c=$1 part parts=()
   for part in "${overrides[@]}"; do printf '%s\0%s\0' --set "$part"; done
   [ -z "$c" ] && return
-  IFS=, read -r -a parts <<< "$c"
+  IFS=, read -r -d '' -a parts < <(printf '%s\0' "$c") || true
   for part in "${parts[@]}"; do printf '%s\0%s\0' --set "$part"; done
 }
 
@@ -306,18 +198,26 @@ run_options=(--headless --quiet --jobs "$jobs")
 [ -z "$assess" ] || run_options+=(--assess "$assess")
 run_options+=("${extra[@]}")
 
+# Programs that write a run record (--record) are asked for one per run.
+records=0
+program_help=$("$program" --help 2>/dev/null || true)
+[[ $program_help != *--record* ]] || records=1
+
 # ---------------------------------------------------------------- checks
 # Everything is checked in a temporary folder before DIR is touched: a
-# refused sweep leaves no file behind.
+# refused sweep leaves no file behind. Until the runs start, a signal just
+# ends the sweep.
 
 staging=$(mktemp -d "${TMPDIR:-/tmp}/sweep.XXXXXX")
-trap 'rm -rf "$staging"' EXIT
+trap 'rm -rf -- "$staging"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The configurations this call runs, with their seeds.
 if [ -n "$task" ]; then
-  per=$((last - first + 1))
-  mine=("${configs[$(( (task - 1) / per ))]}")
-  my_first=$(( first + (task - 1) % per )) my_last=$(( first + (task - 1) % per ))
+  mine=("${configs[$(( (task - 1) / seed_count ))]}")
+  my_first=$(( first + (task - 1) % seed_count )) my_last=$(( first + (task - 1) % seed_count ))
 else
   mine=("${configs[@]}") my_first=$first my_last=$last
 fi
@@ -329,30 +229,95 @@ check() {
   local status=0
   "$program" "$settings" "$@" --check > "$into" 2> "$err" || status=$?
   if [ "$status" -ne 0 ]; then
-    refuse "$(basename "$program") $settings $* --check failed (exit $status): $(first_line "$err")"
+    refuse "${program##*/} $settings $* --check failed (exit $status): $(first_line "$err")"
   fi
-  [ -s "$into" ] || refuse "$(basename "$program") $settings $* --check printed no settings"
+  [ -s "$into" ] || refuse "${program##*/} $settings $* --check printed no settings"
 }
 
-out=${out:-sweep-$(basename "$program")-$(date +%Y%m%d-%H%M%S)}
-out=${out%/}
+# $1 as a JSON string.
+json_string() {
+  local s=$1 c i out=""
+  s=${s//\\/\\\\} s=${s//\"/\\\"} s=${s//$'\n'/\\n} s=${s//$'\t'/\\t} s=${s//$'\r'/\\r}
+  if [[ $s =~ [[:cntrl:]] ]]; then
+    for ((i = 0; i < ${#s}; ++i)); do
+      c=${s:i:1}
+      if [[ $c =~ [[:cntrl:]] && $c != $'\x7f' ]]; then printf -v c '\\u%04x' "'$c"; fi
+      out+=$c
+    done
+    s=$out
+  fi
+  printf '"%s"' "$s"
+}
+
+# KEY=VALUE words as a JSON list of [key, value] pairs.
+json_pairs() {
+  local word sep=""
+  printf '['
+  for word in "$@"; do
+    printf '%s[%s, %s]' "$sep" "$(json_string "${word%%=*}")" "$(json_string "${word#*=}")"
+    sep=", "
+  done
+  printf ']'
+}
+
+json_list() {
+  local word sep=""
+  printf '['
+  for word in "$@"; do printf '%s%s' "$sep" "$(json_string "$word")"; sep=", "; done
+  printf ']'
+}
+
+program_sha256=$(sha256sum < "$program" | cut -d' ' -f1)
+program_version=$("$program" --version 2>&1 | head -n 1 || true)
+settings_sha256=$(sha256sum < "$settings" | cut -d' ' -f1)
+
+# The build a sweep folder's runs came from (its sweep.json), or nothing.
+build_of() {
+  [ -f "$1" ] && sed -n 's/^  "program_sha256": "\([0-9a-f]*\)",$/\1/p' "$1" || true
+}
+
+out=${out:-sweep-${program##*/}-$(date +%Y%m%d-%H%M%S)}
+[ "$out" = / ] || out=${out%/}
 for c in "${mine[@]}"; do
-  folder=$(folder_of "$c")
+  folder_of folder "$c"
   mapfile -d '' sets < <(sets_of "$c")
-  mkdir -p "$staging/$folder"
+  mkdir -p -- "$staging/$folder"
   check "$staging/$folder/identity.json" "$staging/$folder/identity.err" "${sets[@]}" --set seed=0
+  checked_sha256=$(sha256sum < "$staging/$folder/identity.json" | cut -d' ' -f1)
   {
     echo "program $program"
-    echo "settings $(sha256sum < "$staging/$folder/identity.json" | cut -d' ' -f1)"
+    echo "settings $checked_sha256"
     echo "run_options ${run_options[*]}"
     echo "configuration $c"
   } > "$staging/$folder/sweep.txt"
   { echo "settings_file $settings"; echo "overrides ${overrides[*]}"; } > "$staging/$folder/about.txt"
-  # A folder of another program, other settings or other options is refused.
+  parts=()
+  [ -z "$c" ] || IFS=, read -r -d '' -a parts < <(printf '%s\0' "$c") || true
+  {
+    echo "{"
+    echo "  \"format\": 1,"
+    echo "  \"program\": $(json_string "$program"),"
+    echo "  \"program_sha256\": \"$program_sha256\","
+    echo "  \"program_version\": $(json_string "$program_version"),"
+    echo "  \"records\": $([ "$records" = 1 ] && echo true || echo false),"
+    echo "  \"settings_file\": $(json_string "$settings"),"
+    echo "  \"settings_file_sha256\": \"$settings_sha256\","
+    echo "  \"checked_settings_sha256\": \"$checked_sha256\","
+    echo "  \"overrides\": $(json_pairs "${overrides[@]}"),"
+    echo "  \"configuration\": $(json_pairs "${parts[@]}"),"
+    echo "  \"grid_keys\": $(json_list "${grid_keys[@]}"),"
+    echo "  \"run_options\": $(json_list "${run_options[@]}")"
+    echo "}"
+  } > "$staging/$folder/sweep.json"
+  # A folder of another program, other settings or other options is
+  # refused, and so is one whose runs another build of the program made.
   if [ -f "$out/$folder/sweep.txt" ]; then
     cmp -s "$out/$folder/sweep.txt" "$staging/$folder/sweep.txt" ||
       refuse "$(where "$folder") holds a sweep of another program, other settings or other options (see its sweep.txt); choose another --out"
-  elif [ -d "$out/$folder" ] && [ -n "$(ls -A "$out/$folder")" ]; then
+    build=$(build_of "$out/$folder/sweep.json")
+    [ -z "$build" ] || [ "$build" = "$program_sha256" ] ||
+      refuse "$(where "$folder") holds runs of another build of ${program##*/} (sha256 ${build:0:12}, now ${program_sha256:0:12}; see its sweep.json); choose another --out"
+  elif [ -d "$out/$folder" ] && [ -n "$(ls -A -- "$out/$folder")" ]; then
     refuse "$(where "$folder") is not empty and holds no sweep of these settings; choose another --out"
   fi
 done
@@ -361,25 +326,26 @@ if [ ${#grid_keys[@]} -gt 0 ]; then
   printf '%s\n' "${grid_keys[@]}" > "$staging/grid.txt"
   if [ -f "$out/grid.txt" ]; then
     cmp -s "$out/grid.txt" "$staging/grid.txt" || refuse "$out holds a grid over other keys; choose another --out"
-  elif [ -d "$out" ] && [ -n "$(ls -A "$out")" ]; then
+  elif [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
     refuse "$out is not empty and holds no grid; choose another --out"
   fi
 fi
 
 # Every run's settings: the checked settings with "seed" set to the run's
-# seed (the checked text has it once, on a line of its own).
-tasks=$staging/tasks.txt
+# seed (the checked text has it once, on a line of its own). The runs are
+# listed NUL-separated, so that no name is split.
+tasks=$staging/tasks
 : > "$tasks"
 for c in "${mine[@]}"; do
-  folder=$(folder_of "$c")
+  folder_of folder "$c"
   template=$staging/$folder/identity.json
   [ "$(grep -c '^  "seed": 0,\{0,1\}$' "$template")" = 1 ] ||
-    refuse "$(basename "$program") --check does not print \"seed\" as the sweep expects"
-  awk -v first="$my_first" -v last="$my_last" -v dir="$staging/$folder" '
+    refuse "${program##*/} --check does not print \"seed\" as the sweep expects"
+  SWEEP_SEED_DIR=$staging/$folder awk -v first="$my_first" -v last="$my_last" '
     { line[NR] = $0 }
     END {
       for (s = first; s <= last; ++s) {
-        file = dir "/seed-" s ".json"
+        file = ENVIRON["SWEEP_SEED_DIR"] "/seed-" s ".json"
         for (i = 1; i <= NR; ++i) {
           l = line[i]
           if (l ~ /^  "seed": 0,?$/) sub(/0/, s, l)
@@ -388,69 +354,145 @@ for c in "${mine[@]}"; do
         close(file)
       }
     }' "$template"
-  for seed in $(seq "$my_first" "$my_last"); do
-    if [ "$folder" = . ]; then echo "seed-$seed.json"; else echo "$folder/seed-$seed.json"; fi
+  for ((seed = my_first; seed <= my_last; ++seed)); do
+    if [ "$folder" = . ]; then printf '%s\0' "seed-$seed.json"; else printf '%s\0' "$folder/seed-$seed.json"; fi
   done >> "$tasks"
 done
 
 # ---------------------------------------------------------------- runs
 
-mkdir -p "$out" 2>/dev/null && [ -w "$out" ] || refuse "--out $out: cannot write there"
-out=$(cd "$out" && pwd)
+mkdir -p -- "$out" 2>/dev/null && [ -w "$out" ] || refuse "--out $out: cannot write there"
+absolute_dir out "$out"
 if [ ${#grid_keys[@]} -gt 0 ]; then
   grid=$(mktemp "$out/.grid.XXXXXX")
-  cp "$staging/grid.txt" "$grid"
-  mv -f "$grid" "$out/grid.txt"
+  cp -- "$staging/grid.txt" "$grid"
+  mv -f -- "$grid" "$out/grid.txt"
 fi
 for c in "${mine[@]}"; do
-  folder=$(folder_of "$c")
-  mkdir -p "$out/$folder"
+  folder_of folder "$c"
+  mkdir -p -- "$out/$folder"
   # Array tasks of a cluster may start together: the first one to link the
   # description wins, the others must match it.
-  ln "$staging/$folder/sweep.txt" "$out/$folder/sweep.txt" 2>/dev/null ||
+  ln -- "$staging/$folder/sweep.txt" "$out/$folder/sweep.txt" 2>/dev/null ||
     cmp -s "$out/$folder/sweep.txt" "$staging/$folder/sweep.txt" ||
     refuse "$(where "$folder") holds a sweep of another program, other settings or other options (see its sweep.txt); choose another --out"
-  cp "$staging/$folder/about.txt" "$out/$folder/about.txt"
+  cp -- "$staging/$folder/about.txt" "$out/$folder/about.txt"
+  if [ ! -f "$out/$folder/sweep.json" ]; then
+    ln -- "$staging/$folder/sweep.json" "$out/$folder/sweep.json" 2>/dev/null || true
+  fi
   ranges=$(mktemp "$out/$folder/.seeds.XXXXXX")
-  { cat "$out/$folder/seeds.txt" 2>/dev/null || true; echo "$first-$last"; } | sort -u > "$ranges"
-  mv -f "$ranges" "$out/$folder/seeds.txt"
+  { cat -- "$out/$folder/seeds.txt" 2>/dev/null || true; echo "$first-$last"; } | sort -u > "$ranges"
+  mv -f -- "$ranges" "$out/$folder/seeds.txt"
   # A run again starts without the result of its last run.
-  seq "$my_first" "$my_last" | sed "s|.*|$out/$folder/seed-&.time|" | xargs -r rm -f
-  find "$staging/$folder" -maxdepth 1 -name 'seed-*.json' -exec mv -f -t "$out/$folder" {} +
+  for ((seed = my_first; seed <= my_last; ++seed)); do
+    printf '%s\0' "$out/$folder/seed-$seed.time" "$out/$folder/seed-$seed.record.json"
+  done | xargs -0 -r rm -f --
+  find "$staging/$folder" -maxdepth 1 -name 'seed-*.json' -exec mv -f -t "$out/$folder" -- {} +
 done
 
-quoted_program=$(printf '%q' "$program")
-quoted_options=$(printf '%q ' "${run_options[@]}")
-# The run's exit status, start and end go to .time, last: a run without one
-# did not finish. A run on another machine starts in a folder of its own
-# with its settings sent along; one on this machine (":" in a login file
-# too) runs in DIR itself.
-job="[ -f {} ] || cd $(printf '%q' "$out") || exit; t0=\$(date +%s.%N); $quoted_program {} $quoted_options--log {.}.log --stats {.}.csv --save-best {.}.best.json \
---plot {.}.png > {.}.out 2> {.}.err; s=\$?; echo \$s \$t0 \$(date +%s.%N) > {.}.time"
+# One run, in bash: the run's settings file is $1. Its exit status, start
+# and end go to .time, last: a run without one did not finish. The wrapper
+# outlives a signal (the trap) so that it can write .time once the program,
+# which gets the signal, has ended; the program itself starts with every
+# signal at its default. On this machine (SWEEP_RUNNING set) the program's
+# process id is kept in a file there, so that the sweep can pass a signal
+# on; a run that finds the sweep stopping does not start. A run on another
+# machine starts in a folder of its own with its settings sent along; one
+# on this machine (":" in a login file too) runs in DIR itself.
+record_option=""
+[ "$records" = 0 ] || record_option='--record "$b.record.json"'
+body="trap : INT TERM HUP; f=\$1; b=\${1%.json}; [ -f \"\$f\" ] || cd \"\$SWEEP_DIR\" || exit; \
+r=\${SWEEP_RUNNING:-}; t0=\$(date +%s.%N); \
+( if [ -n \"\$r\" ]; then echo \$BASHPID > \"\$r/\$\$\"; [ ! -e \"\$r/stop\" ] || exit 255; fi; \
+exec $(printf '%q' "$program") \"\$f\" $(printf '%q ' "${run_options[@]}")--log \"\$b.log\" --stats \"\$b.csv\" \
+--save-best \"\$b.best.json\" --plot \"\$b.png\" $record_option ) > \"\$b.out\" 2> \"\$b.err\"; s=\$?; \
+if [ -n \"\$r\" ]; then rm -f \"\$r/\$\$\"; if [ \$s = 255 ] && [ -e \"\$r/stop\" ]; then rm -f \"\$b.out\" \"\$b.err\"; exit 0; fi; fi; \
+echo \$s \$t0 \$(date +%s.%N) > \"\$b.time\""
+# Runs here read the body from the environment, so that GNU parallel's
+# messages name them briefly; runs on other machines get it whole.
+export SWEEP_BODY=$body
+job='bash -c "$SWEEP_BODY" sweep-run {}'
 
-cd "$out"
+cd -- "$out"
+running=$staging/running
+mkdir -- "$running"
+export SWEEP_DIR=$out SWEEP_RUNNING=$running
+
+# From here a signal stops the sweep: no run starts any more, each run in
+# progress here gets the signal, and once they have ended the summary says
+# what was done. A second signal is passed on too (the programs then end at
+# once).
+stop_signal="" parallel_pid=""
+stop() {
+  [ -n "$stop_signal" ] || stop_signal=$1
+  : > "$running/stop"
+  [ -z "$parallel_pid" ] || kill -HUP "$parallel_pid" 2>/dev/null || true
+  local file pid
+  for file in "$running"/*; do
+    [ "${file##*/}" != stop ] && [ -f "$file" ] || continue
+    read -r pid < "$file" 2>/dev/null && kill -s "$1" "$pid" 2>/dev/null || true
+  done
+}
+trap 'stop HUP' HUP
+trap 'stop INT' INT
+trap 'stop TERM' TERM
+
+# Waits for process $1 to end, through the signals trapped meanwhile (each
+# one ends a wait early).
+wait_for() {
+  while :; do
+    wait "$1" || true
+    kill -0 "$1" 2>/dev/null || break
+  done
+}
+
+signal_number() { case $1 in HUP) echo 1 ;; INT) echo 2 ;; TERM) echo 15 ;; esac; }
+
+# Once stopped: what became of this call's runs, then the summary; exits
+# with 128 plus the signal's number.
+report_stop() {
+  local n=$(( $(signal_number "$stop_signal") + 128 )) file status ended=0 stopped=0 unstarted=0
+  while IFS= read -r -d '' file; do
+    if [ -f "${file%.json}.time" ]; then
+      read -r status _ < "${file%.json}.time" || status=""
+      if [ "$status" -gt 128 ] 2>/dev/null; then stopped=$((stopped + 1)); else ended=$((ended + 1)); fi
+    else
+      unstarted=$((unstarted + 1))
+    fi
+  done < "$tasks"
+  echo "sweep: stopped by SIG$stop_signal: $ended of $count runs had ended, $stopped in progress got the signal and ended stopped, $unstarted did not start" >&2
+  summarize "$out" || true
+  exit "$n"
+}
+
 if [ -n "$task" ]; then
-  file=$(head -n 1 "$tasks")
-  parallel --will-cite "$job" ::: "$file" || true
+  IFS= read -r -d '' file < "$tasks"
+  ( trap - INT QUIT; exec bash -c "$SWEEP_BODY" sweep-run "$file" ) &
+  wait_for $!
+  [ -z "$stop_signal" ] || [ -f "${file%.json}.time" ] || exit $(( $(signal_number "$stop_signal") + 128 ))
   [ -f "${file%.json}.time" ] || exit 1
-  exit "$(cut -d' ' -f1 "${file%.json}.time")"
+  read -r status _ < "${file%.json}.time"
+  exit "$status"
 fi
 
-parallel_options=(--will-cite --halt never --joblog "$staging/joblog")
+parallel_options=(--will-cite --halt never --joblog "$staging/joblog" -0)
 if [ -n "$sshloginfile" ]; then
-  sshloginfile=$(cd "$OLDPWD" && cd "$(dirname "$sshloginfile")" && pwd)/$(basename "$sshloginfile")
+  case $sshloginfile in /*) ;; *) sshloginfile=$OLDPWD/$sshloginfile ;; esac
   # Each run on another machine in a temporary folder of its own (so that
   # even this machine reached over ssh keeps DIR apart); the settings go out
   # and every output comes back.
+  job="bash -c $(printf '%q' "$body") sweep-run {}"
   parallel_options+=(--sshloginfile "$sshloginfile" --workdir ... --transferfile {}
                      --return {.}.log --return {.}.csv --return {.}.best.json --return {.}.png
                      --return {.}.out --return {.}.err --return {.}.time --cleanup)
+  [ "$records" = 0 ] || parallel_options+=(--return {.}.record.json)
 else
   cores=$(nproc)
   parallel_options+=(--jobs $(( cores / jobs > 0 ? cores / jobs : 1 )))
 fi
 
-echo "sweep: $(basename "$program") seeds $first to $last${grid_keys[*]:+, ${#configs[@]} configurations} ($count runs) in $out"
+message="sweep: ${program##*/} seeds $first to $last${grid_keys[*]:+, $configurations configurations} ($count runs) in $out"
+printf '%s\n' "${message//$'\n'/\\n}"
 # Progress on standard error: GNU parallel's ETA in a terminal; elsewhere
 # (a log file, a batch job) a line whenever runs have finished, with the
 # time left worked out from the time so far.
@@ -469,6 +511,7 @@ if [ -t 2 ]; then
   parallel_options+=(--eta)
 else
   (
+    trap - HUP INT TERM
     shown=0
     # The pause holds none of the sweep's output open once it is stopped.
     while sleep 2 < /dev/null > /dev/null 2>&1; do
@@ -477,17 +520,26 @@ else
     done
   ) &
   monitor=$!
-  trap 'kill "$monitor" 2>/dev/null || true; rm -rf "$staging"' EXIT
+  trap 'kill "$monitor" 2>/dev/null || true; rm -rf -- "$staging"' EXIT
 fi
-parallel "${parallel_options[@]}" "$job" :::: "$tasks" || true
+# GNU parallel runs in a session of its own: a Ctrl-C in the terminal
+# reaches the sweep alone, which passes it on to the runs itself (GNU
+# parallel would send them SIGTERM, again and again, then SIGKILL).
+if [ -z "$stop_signal" ]; then
+  ( trap - INT QUIT; exec setsid parallel "${parallel_options[@]}" "$job" :::: "$tasks" ) &
+  parallel_pid=$!
+  [ -z "$stop_signal" ] || kill -HUP "$parallel_pid" 2>/dev/null || true
+  wait_for "$parallel_pid"
+fi
 if [ -n "$monitor" ]; then
   kill "$monitor" 2>/dev/null || true
   wait "$monitor" 2>/dev/null || true
-  progress "$(finished_runs)"
+  [ -n "$stop_signal" ] || progress "$(finished_runs)"
 fi
+[ -z "$stop_signal" ] || report_stop
 status=0
-summarize "$out" || status=1
-if [ "$compare" = 1 ]; then
-  /usr/bin/python3 "$here/compare" "$out" || status=1
+summarize "$out" || status=$?
+if [ "$compare" = 1 ] && [ "$status" != 2 ]; then
+  "$python" "$here/compare" "$out" || status=$(( $? > status ? $? : status ))
 fi
 exit "$status"

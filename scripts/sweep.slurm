@@ -14,9 +14,17 @@
 # Each task uses the CPUs Slurm gives it (--cpus-per-task) as threads. The
 # task exits with its run's status; the summary names every run that failed
 # or has no result and then exits 1.
+#
+# Two minutes before the time limit Slurm sends SIGTERM to the task's own
+# shell (--signal=B:TERM@120), which passes it on to its run: the run ends
+# after its current generation with its outputs marked stopped; so does
+# `scancel --batch --signal=TERM JOBID`. Where Slurm signals every process
+# of a task (at the limit itself, or `scancel` without --batch) the run gets
+# the signal twice and ends at once.
 #SBATCH --job-name=sweep
 #SBATCH --cpus-per-task=1
 #SBATCH --output=sweep-%A_%a.txt
+#SBATCH --signal=B:TERM@120
 set -euo pipefail
 
 [ $# -ge 3 ] || { sed -n '5,7p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }

@@ -1,6 +1,8 @@
 // The sweep scripts on a tiny settings file: one run per seed and
 // configuration, a summary with a row per seed, failures named, refused
-// sweeps that leave nothing behind, grids and their comparison.
+// sweeps that leave nothing behind, grids and their comparison, names with
+// blanks, quotes and line ends, run records asked for where the program
+// writes them, and the build a sweep folder keeps to.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,18 @@ std::string staging_left(const TempDir& dir)
     return "";
 }
 
+// The fields of a CSV row without quoted fields.
+std::vector<std::string> fields_of(const std::string& row)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(row);
+    for (std::string field; std::getline(in, field, ',');)
+        fields.push_back(field);
+    if (!row.empty() && row.back() == ',')
+        fields.push_back("");
+    return fields;
+}
+
 size_t count_of(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -89,11 +103,23 @@ TEST(Sweep, RunsEverySeedAndWritesTheSummary)
 
     const std::vector<std::string> rows = lines_of(read_file(dir / "out/summary.csv"));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], "seed,status,final_best,final_mean,caught_pct,avoided_pct,partly_pct,score_per_run,seconds");
+    EXPECT_EQ(rows[0], "seed,status,ended_by,generations,restarts_run,kept_restart,kept_fitness,kept_choice,"
+                       "best_so_far,last_best,last_mean,caught_pct,avoided_pct,partly_pct,score_per_run,seconds,"
+                       "choice_measure,commit");
     for (int i = 0; i < 2; ++i) {
         const std::string seed = std::to_string(4 + i);
-        EXPECT_EQ(rows[1 + i].rfind(seed + ",0,", 0), 0u) << rows[1 + i];
-        EXPECT_EQ(std::count(rows[1 + i].begin(), rows[1 + i].end(), ','), 8) << rows[1 + i];
+        // One restart of three generations: the kept leader is the fittest
+        // adult the run ends with, as its record says; no choice among
+        // restarts; the commit of the build.
+        const std::vector<std::string> fields = fields_of(rows[1 + i]);
+        ASSERT_EQ(fields.size(), 18u) << rows[1 + i];
+        EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.begin() + 6),
+                  (std::vector<std::string>{seed, "0", "finished", "3", "1", "1"}));
+        const std::string record = read_file(dir / ("out/seed-" + seed + ".record.json"));
+        EXPECT_NE(record.find("\"kept\": {\n        \"fitness\": " + fields[6] + ","), std::string::npos)
+            << rows[1 + i] << "\n" << record;
+        EXPECT_EQ(fields[7], "-");
+        EXPECT_NE(record.find("\"commit\": \"" + fields[17] + "\""), std::string::npos) << record;
         for (const char* file : {".json", ".log", ".csv", ".best.json", ".png", ".out"})
             EXPECT_TRUE(file_exists(dir / ("out/seed-" + seed + file))) << seed << file;
         EXPECT_NE(read_file(dir / ("out/seed-" + seed + ".json")).find("\"seed\": " + seed + ","), std::string::npos);
@@ -109,6 +135,17 @@ TEST(Sweep, RunsEverySeedAndWritesTheSummary)
     ASSERT_GE(printed.size(), 5u);
     EXPECT_EQ(printed[printed.size() - 3].rfind("mean", 0), 0u) << outcome.out;
     EXPECT_EQ(printed[printed.size() - 2].rfind("sd", 0), 0u) << outcome.out;
+    // What made the runs: the program, its build and version, the
+    // settings file; each run's record.
+    const std::string about = read_file(dir / "out/sweep.json");
+    const Outcome sha = run({"sha256sum", {TARVOK}, "", {}});
+    ASSERT_EQ(sha.exit_status, 0);
+    for (const std::string& text :
+         {"\"program\": \"" + std::string(TARVOK) + "\"", "\"program_sha256\": \"" + sha.out.substr(0, 64) + "\"",
+          std::string("\"program_version\": \"tarvok " PROJECT_VERSION_TEXT " (commit "), std::string("\"records\": true"),
+          "\"settings_file\": \"" + dir / "tiny.json" + "\"", std::string("\"run_options\": [\"--headless\", \"--quiet\", \"--jobs\", \"1\", \"--assess\", \"3\"]")})
+        EXPECT_NE(about.find(text), std::string::npos) << text << "\n" << about;
+    EXPECT_TRUE(file_exists(dir / "out/seed-4.record.json"));
 }
 
 // A failed run makes the sweep fail, naming the seed and the first line of
@@ -126,7 +163,7 @@ TEST(Sweep, FailedAndMissingSeedsAreNamed)
     EXPECT_EQ(outcome.err.find("second line"), std::string::npos) << outcome.err;
     std::vector<std::string> rows = lines_of(read_file(dir / "out/summary.csv"));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[2], "5,2,-,-," + rows[2].substr(rows[2].rfind(',') + 1));
+    EXPECT_EQ(rows[2].rfind("5,2,-,-,-,-,-,-,-,-,-,", 0), 0u) << rows[2];
 
     // Seed 6 as a run stopped before its end leaves it.
     ASSERT_EQ(std::remove((dir / "out/seed-6.time").c_str()), 0);
@@ -192,6 +229,7 @@ TEST(Sweep, SlurmArrayTasksRunAGrid)
 // Every refusal is one line and exit status 2, before any file is made.
 TEST(Sweep, RefusesBadArgumentsWithOneLineAndNoFiles)
 {
+    const std::string TWENTY = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20";
     struct Case {
         std::string program;
         std::vector<std::string> args;
@@ -211,6 +249,17 @@ TEST(Sweep, RefusesBadArgumentsWithOneLineAndNoFiles)
         {TARVOK,
          {"tiny.json", "--seeds", "1-2000", "--grid", "rep_per_gen=1,2,3,4,5,6"},
          "sweep: --seeds 1-2000 over 6 configurations makes 12000 runs; a sweep makes at most 10000"},
+        // Counted before any combination is made (five keys of twenty
+        // values once took 44 s and 2.6 GB).
+        {TARVOK,
+         {"tiny.json", "--seeds", "1-1", "--grid", "a=" + TWENTY, "--grid", "b=" + TWENTY, "--grid", "c=" + TWENTY,
+          "--grid", "d=" + TWENTY, "--grid", "e=" + TWENTY},
+         "sweep: --seeds 1-1 over 3200000 configurations makes 3200000 runs; a sweep makes at most 10000"},
+        {TARVOK,
+         {"tiny.json", "--seeds", "1-9", "--grid", "a=" + TWENTY, "--grid", "b=" + TWENTY, "--grid", "c=" + TWENTY,
+          "--grid", "d=" + TWENTY, "--grid", "e=" + TWENTY, "--grid", "f=" + TWENTY, "--grid", "g=" + TWENTY,
+          "--grid", "h=" + TWENTY},
+         "sweep: --seeds 1-9 over more than 1000000000 configurations makes more than 9000000000 runs"},
         {TARVOK, {"tiny.json", "--seeds", "1-2", "--jobs", "0"}, "sweep: --jobs needs a whole number from 1 to 9999, got '0'"},
         {TARVOK, {"tiny.json", "--seeds", "1-2", "--grid", "seed"}, "sweep: --grid needs KEY=V1,V2,..., got 'seed'"},
         {TARVOK, {"tiny.json", "--seeds", "1-2", "--bogus"}, "sweep: unknown option --bogus"},
@@ -336,6 +385,101 @@ TEST(Sweep, GridRunsEveryConfigurationAndCompares)
     for (const char* file : {"comparison.csv", "comparison-tests.csv", "comparison-fitness.png",
                              "comparison-fitness.svg", "comparison-final.png", "comparison-final.svg"})
         EXPECT_TRUE(file_exists(dir / (std::string("grid/") + file))) << file;
+}
+
+// Names are never split: an --out with a blank beside a file named by its
+// first word (which a rerun once deleted), quotes and line ends in --out
+// and in the working folder (which once stopped the sweep before any run).
+TEST(Sweep, NamesWithBlanksQuotesAndLineEndsStayWhole)
+{
+    TempDir dir;
+    const std::string work = dir / "it's a \"dir\"\nnext";
+    write_file(work + "/tiny.json", tracker_settings({{"pull", "false"}}));
+    write_file(work + "/runs", "keep me");
+    for (const std::string out : {"runs 2", "o'ut \"x\"\nz"}) {
+        const bool quoted = out != "runs 2";
+        // The second round runs the seeds again (and, with quotes and a
+        // line end in the name, compares).
+        for (const bool again : {false, true}) {
+            std::vector<std::string> args = {SWEEP, TARVOK, "tiny.json", "--seeds", "1-2", "--out", out, "--grid",
+                                             "evolution.parent_sel_strat=1,4", "--set", "evolution.stop.generations=2"};
+            if (again && quoted)
+                args.push_back("--compare");
+            const Outcome outcome = run({"bash", args, work, {}});
+            ASSERT_EQ(outcome.exit_status, 0) << out << "\n" << outcome.err;
+        }
+        for (const char* strategy : {"1", "4"}) {
+            const std::string folder = work + "/" + out + "/evolution.parent_sel_strat=" + strategy;
+            EXPECT_EQ(lines_of(read_file(folder + "/summary.csv")).size(), 3u) << out;
+            EXPECT_TRUE(file_exists(folder + "/seed-2.time")) << out;
+        }
+        if (quoted) {
+            EXPECT_NE(read_file(work + "/" + out + "/comparison.md").find("| evolution.parent_sel_strat=4 (Boltzmann)"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(read_file(work + "/runs"), "keep me");
+}
+
+// A program whose --help lists --record is asked for a run record per run,
+// and the summary takes the kept leader from it; the stand-in here is the
+// tracker with a record made up beside it.
+TEST(Sweep, AProgramWithRecordsWritesOnePerRunAndTheSummaryReadsIt)
+{
+    TempDir dir;
+    write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    const std::string recorder = dir / "recorder";
+    write_file(recorder,
+               std::string("#!/bin/bash\n"
+                           "args=() record=\"\"\n"
+                           "while [ $# -gt 0 ]; do\n"
+                           "  case $1 in --record) record=$2; shift 2 ;; *) args+=(\"$1\"); shift ;; esac\n"
+                           "done\n"
+                           "if [ \"${args[*]}\" = --help ]; then ") +
+                   TARVOK + " --help; echo '  --record <FILE>  Write the run record to FILE.'; exit 0; fi\n" + TARVOK +
+                   " \"${args[@]}\"; s=$?\n"
+                   "[ -z \"$record\" ] || printf '{\"format\": 1, \"commit\": \"abc1234\", \"exit_status\": %d, "
+                   "\"ended_by\": \"finished\", \"generations\": 6, \"restarts\": [{\"restart\": 1}, {\"restart\": 2}], "
+                   "\"choice_measure\": \"fitness\", \"kept\": {\"restart\": 2, \"fitness\": 123.5, \"choice_value\": "
+                   "99.25}, \"final_generation\": {\"generation\": 6, \"max\": 1.5, \"mean\": 1}, \"best_so_far\": "
+                   "123.5}' $s > \"$record\"\n"
+                   "exit $s\n");
+    chmod(recorder.c_str(), 0755);
+    const Outcome outcome = sweep(dir, {"tiny.json", "--seeds", "1-2", "--out", "out"}, recorder);
+    ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_NE(read_file(dir / "out/sweep.json").find("\"records\": true"), std::string::npos);
+    const std::vector<std::string> rows = lines_of(read_file(dir / "out/summary.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(file_exists(dir / ("out/seed-" + std::to_string(1 + i) + ".record.json")));
+        const std::vector<std::string> fields = fields_of(rows[1 + i]);
+        ASSERT_EQ(fields.size(), 14u) << rows[1 + i];
+        EXPECT_EQ(std::vector<std::string>(fields.begin() + 1, fields.begin() + 11),
+                  (std::vector<std::string>{"0", "finished", "6", "2", "2", "123.5", "99.25", "123.5", "1.5", "1"}));
+        EXPECT_EQ(fields[12], "fitness");
+        EXPECT_EQ(fields[13], "abc1234");
+    }
+}
+
+// A sweep folder holds the runs of one build: more seeds from a program
+// changed since are refused, naming both builds, and nothing changes.
+TEST(Sweep, AFolderKeepsToTheBuildThatMadeIt)
+{
+    TempDir dir;
+    write_file(dir / "tiny.json", tracker_settings({{"pull", "false"}}));
+    const std::string program = dir / "prog";
+    write_file(program, read_file(TARVOK));
+    chmod(program.c_str(), 0755);
+    ASSERT_EQ(sweep(dir, {"tiny.json", "--seeds", "1-1", "--out", "out"}, program).exit_status, 0);
+    const std::set<std::string> files = names_in(dir / "out");
+    // Bytes after the end of the program change its sha256, not its runs.
+    write_file(program, read_file(TARVOK) + "rebuilt");
+    const Outcome refused = sweep(dir, {"tiny.json", "--seeds", "2-2", "--out", "out"}, program);
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(lines_of(refused.err).size(), 1u) << refused.err;
+    EXPECT_NE(refused.err.find("sweep: out holds runs of another build of prog (sha256 "), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(names_in(dir / "out"), files);
 }
 
 }  // namespace
