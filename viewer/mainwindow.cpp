@@ -151,8 +151,15 @@ void MainWindow::scale_form(double factor)
     ui->settings->setSpacing(qRound(ui->settings->spacing() * factor));
     for (QWidget* part : {static_cast<QWidget*>(ui->flatland), ui->verticalLayoutWidget})
         part->setGeometry(scaled(part->geometry(), factor));
-    for (QFrame* line : ui->flatland->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
-        line->setGeometry(scaled(line->geometry(), factor));
+    for (QFrame* line : ui->flatland->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
+        // A sunken line shows in two pixels, dark and light: no thinner.
+        QRect r = scaled(line->geometry(), factor);
+        if (line->frameShape() == QFrame::HLine)
+            r.setHeight(std::max(2, r.height()));
+        else
+            r.setWidth(std::max(2, r.width()));
+        line->setGeometry(r);
+    }
     ui->flatland->set_scale(factor);
     _scale = factor;
     place_chart();

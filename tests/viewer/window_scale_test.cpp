@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -92,6 +93,9 @@ protected:
             ASSERT_NE(label, nullptr) << name;
             EXPECT_LE(text_width(*label), label->contentsRect().width()) << name << ": " << label->text().toStdString();
         }
+        // The grid's lines thick enough to show, dark and light.
+        for (const QFrame* line : area->findChildren<QFrame*>())
+            EXPECT_GE(std::min(line->width(), line->height()), 2) << name_of(*line);
         // The caption at the left of its row, the speed at the right.
         const QLabel* caption = window.findChild<QLabel*>("label");
         const QLabel* speed = window.findChild<QLabel*>("speed_readout");
