@@ -32,10 +32,12 @@ QString speed_text(int position)
     return QString("%1 move%2/s").arg(moves).arg(moves == 1.0 ? "" : "s");
 }
 
-// The keys of the replay in a line.
+// The keys of the replay in a line, each key kept with what it does where
+// the line wraps.
 QString keys_text(bool paused)
 {
-    return QString(paused ? "Space resume" : "Space pause") + " · → step · R restart · +/− speed · Esc close";
+    const QString text = QString(paused ? "Space resume" : "Space pause") + " · → step · R restart · +/− speed · Esc close";
+    return QString(text).replace(" · ", "\n").replace(' ', QChar(0xA0)).replace("\n", " · ");
 }
 
 }  // namespace
@@ -70,33 +72,30 @@ MainWindow::MainWindow(std::unique_ptr<Individual>& individual, QWidget* parent)
     // the window.
     _status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(_status, 1);
-    // What the colours mean, on the empty menu bar's left (it has no menus),
-    // and the keys on its right, which leaves the status line the whole
-    // width for the results.
+    // The keys in the free foot of the speed column, wrapped to its width:
+    // the status line keeps the whole width for the results.
+    _keys = new QLabel(centralWidget());
+    _keys->setObjectName("replay_keys");
+    _keys->setWordWrap(true);
+    _keys->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    place_keys();
+    connect(ui->flatland, &Visualiser::replay_changed, this, &MainWindow::show_replay_state);
+    show_replay_state();
+    add_keys();
+
+    // What the colours mean, on the empty menu bar's left (it has no menus).
     _legend = new QLabel(menuBar());
     _legend->setObjectName("legend");
     _legend->setContentsMargins(6, 0, 6, 0);
     menuBar()->setCornerWidget(_legend, Qt::TopLeftCorner);
     show_legend();
-    _keys = new QLabel(menuBar());
-    _keys->setObjectName("replay_keys");
-    _keys->setContentsMargins(6, 0, 6, 0);
-    _keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    menuBar()->setCornerWidget(_keys, Qt::TopRightCorner);
-    fit_keys();
-    connect(ui->flatland, &Visualiser::replay_changed, this, &MainWindow::show_replay_state);
-    show_replay_state();
-    add_keys();
 }
 
-// The keys' line names Space by what it does next: as wide as its wider
-// form, so that the menu bar never lays its corners out anew.
-void MainWindow::fit_keys()
+// Below the caption's row, which lies in the middle of the column.
+void MainWindow::place_keys()
 {
-    const QMargins margins = _keys->contentsMargins();
-    _keys->setFixedWidth(std::max(_keys->fontMetrics().horizontalAdvance(keys_text(false)),
-                                  _keys->fontMetrics().horizontalAdvance(keys_text(true))) +
-                         margins.left() + margins.right() + 1);
+    const QRect column = ui->verticalLayoutWidget->geometry();
+    _keys->setGeometry(column.left(), column.top() + column.height() * 3 / 4, column.width(), column.height() / 4);
 }
 
 MainWindow::~MainWindow()
@@ -144,7 +143,6 @@ void MainWindow::scale_form(double factor)
     // text, multiplied too, asks for, so that they cover nothing of it.
     const QSize form(width(), height() - bars_height());
     setFont(scaled_font(font(), factor));
-    fit_keys();
     // The empty tool bar's height comes from the style, not the text.
     ui->mainToolBar->setFixedHeight(std::max(1, qRound(ui->mainToolBar->sizeHint().height() * factor)));
     statusBar()->setSizeGripEnabled(false);
@@ -162,6 +160,7 @@ void MainWindow::scale_form(double factor)
     }
     ui->flatland->set_scale(factor);
     _scale = factor;
+    place_keys();
     place_chart();
     const QSize scaled_form = scaled(QRect(QPoint(0, 0), form), factor).size();
     setFixedSize(scaled_form.width(), scaled_form.height() + bars_height());

@@ -62,7 +62,7 @@ private:
     void show_replay_state();
     void show_speed();
     void show_legend();
-    void fit_keys();
+    void place_keys();
     // The chart's place: below the speed column, down to the bottom of the
     // replay area.
     void place_chart();

@@ -88,11 +88,20 @@ protected:
             ASSERT_NE(part, nullptr);
             EXPECT_FALSE(in_window(window, *part).intersects(replay)) << name_of(*part) << " covers the replay";
         }
-        for (const char* name : {"replay_status", "replay_keys", "label", "speed_readout", "legend"}) {
+        for (const char* name : {"replay_status", "label", "speed_readout", "legend"}) {
             const QLabel* label = window.findChild<QLabel*>(name);
             ASSERT_NE(label, nullptr) << name;
             EXPECT_LE(text_width(*label), label->contentsRect().width()) << name << ": " << label->text().toStdString();
         }
+        // The keys, wrapped, in the speed column's foot, below the caption.
+        const QLabel* keys = window.findChild<QLabel*>("replay_keys");
+        EXPECT_LE(keys->heightForWidth(keys->width()), keys->height()) << keys->text().toStdString();
+        const QRect column = window.findChild<QWidget*>("verticalLayoutWidget")->geometry();
+        EXPECT_TRUE(column.contains(keys->geometry()));
+        const QLabel* caption_label = window.findChild<QLabel*>("label");
+        const int caption_bottom = caption_label->mapTo(window.centralWidget(), caption_label->rect().center()).y() +
+                                   caption_label->fontMetrics().height() / 2;
+        EXPECT_LT(caption_bottom, keys->y() + keys->height() - keys->heightForWidth(keys->width()));
         // The grid's lines thick enough to show, dark and light.
         for (const QFrame* line : area->findChildren<QFrame*>())
             EXPECT_GE(std::min(line->width(), line->height()), 2) << name_of(*line);
