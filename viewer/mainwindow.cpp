@@ -32,12 +32,14 @@ QString speed_text(int position)
     return QString("%1 move%2/s").arg(moves).arg(moves == 1.0 ? "" : "s");
 }
 
-// The keys of the replay in a line, each key kept with what it does where
-// the line wraps.
+// The keys of the replay in a line that wraps between them only: unbreakable
+// spaces inside each, and a word joiner after the slash of "+/−".
 QString keys_text(bool paused)
 {
-    const QString text = QString(paused ? "Space resume" : "Space pause") + " · → step · R restart · +/− speed · Esc close";
-    return QString(text).replace(" · ", "\n").replace(' ', QChar(0xA0)).replace("\n", " · ");
+    QStringList entries{paused ? "Space resume" : "Space pause", "→ step", "R restart", "+/− speed", "Esc close"};
+    for (QString& entry : entries)
+        entry.replace(' ', QChar(0xA0)).replace("/", QString::fromUtf8("/\u2060"));
+    return entries.join(" · ");
 }
 
 }  // namespace
