@@ -117,7 +117,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                    "+ and - change it in the window.",
                                    "N");
     const QCommandLineOption scale("scale",
-                                   "Multiply the window and its drawing by F (0.25 to 4), e.g. 0.8 to fit a "
+                                   "Multiply the window, its drawing and its text by F (0.25 to 4), e.g. 0.8 to fit a "
                                    "1280 x 720 screen.",
                                    "F");
     const bool tracker = std::string(task::KIND) == "tracker";

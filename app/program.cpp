@@ -375,12 +375,13 @@ int plot(const Options& options, const std::vector<GenerationRecord>& history)
     return why.empty() ? 0 : fail("cannot write plot file " + options.plot + ": " + why, 2);
 }
 
-// How the windows show the run, as the command line asks.
+// How the windows show the run, as the command line and the settings ask.
 WindowView window_view(const Options& options)
 {
+    // Restarts that end once a leader is enough may end sooner.
     const PlannedRestarts restarts{Settings::inst()->_search.restarts, Individual::restart_enough().has_value()};
-    return {run_title(options), options.speed,  options.scale,       options.marks,
-            options.count_pulls, restarts,      early_generations()};
+    return {run_title(options), options.speed, options.scale, options.marks, options.count_pulls, restarts,
+            early_generations()};
 }
 
 // The window that follows the evolution, with --watch and a display.

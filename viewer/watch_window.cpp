@@ -35,8 +35,9 @@ WatchWindow::WatchWindow(const QString& title, PlannedGenerations generations, P
     auto* layout = new QVBoxLayout(this);
     _state = new QLabel("Starting the run", this);
     _state->setObjectName("watch_state");
-    // A longer line must not widen the window.
+    // A longer line wraps rather than widen the window.
     _state->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _state->setWordWrap(true);
     layout->addWidget(_state);
     _chart = new FitnessChart({}, this);
     _chart->setObjectName("watch_chart");

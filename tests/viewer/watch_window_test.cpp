@@ -87,6 +87,13 @@ TEST(WatchWindow, TheChartLeavesOutTheEarlyPhaseAndTheLineKeepsTheWidth)
     window.generation(record(2999, -123456.789f, 6), 123456.789f, "10:59:59");
     QApplication::processEvents();
     EXPECT_EQ(window.size(), size);
+    // The line wraps within the window, whole.
+    const QLabel* line = window.findChild<QLabel*>("watch_state");
+    ASSERT_NE(line, nullptr);
+    window.resize(300, 400);
+    QApplication::processEvents();
+    EXPECT_LE(line->width(), window.width());
+    EXPECT_LE(line->heightForWidth(line->width()), line->height());
 }
 
 // Esc and Ctrl+Q close the window as the window system's close does: the
