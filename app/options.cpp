@@ -122,11 +122,11 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                    "+ and - change it in the window.",
                                    "N");
     const QCommandLineOption scale("scale",
-                                   "Multiply the window and its drawing by F (0.25 to 4), e.g. 0.8 to fit a "
+                                   "Multiply the window, its drawing and its text by F (0.25 to 4), e.g. 0.8 to fit a "
                                    "1280 x 720 screen.",
                                    "F");
     const bool tracker = std::string(task::KIND) == "tracker";
-    const QCommandLineOption marks(tracker ? "colour-by-size" : "heading",
+    const QCommandLineOption marks(tracker ? QStringList{"colour-by-size", "color-by-size"} : QStringList{"heading"},
                                    tracker ? "Draw small objects (length 1 to 4) green, big ones black."
                                            : "Draw a white arrow on the agent pointing where it faces.");
     const QCommandLineOption count_pulls("count-pulls",

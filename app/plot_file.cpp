@@ -60,11 +60,11 @@ private:
 
 // The chart is made in memory and written in one go: the file's own error
 // then tells what went wrong (libpng would print its own complaint).
-QByteArray png(const std::vector<GenerationRecord>& history, const QString& title)
+QByteArray png(const std::vector<GenerationRecord>& history, const ChartView& view)
 {
     QImage image(PLOT_SIZE, QImage::Format_RGB32);
     QPainter painter(&image);
-    paint_fitness_chart(painter, image.rect(), history, title);
+    paint_fitness_chart(painter, image.rect(), history, view);
     painter.end();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -74,8 +74,9 @@ QByteArray png(const std::vector<GenerationRecord>& history, const QString& titl
     return buffer.data();
 }
 
-QByteArray svg(const std::vector<GenerationRecord>& history, const QString& title)
+QByteArray svg(const std::vector<GenerationRecord>& history, const ChartView& view)
 {
+    const QString& title = view.title;
     QBuffer buffer;
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
@@ -85,7 +86,7 @@ QByteArray svg(const std::vector<GenerationRecord>& history, const QString& titl
     generator.setTitle(title.isEmpty() ? "Fitness per generation" : "Fitness per generation: " + title);
     generator.setDescription(QString::fromStdString(fitness_table(history)));
     QPainter painter(&generator);
-    paint_fitness_chart(painter, QRect(QPoint(0, 0), PLOT_SIZE), history, title);
+    paint_fitness_chart(painter, QRect(QPoint(0, 0), PLOT_SIZE), history, view);
     painter.end();
     return buffer.data();
 }
@@ -93,13 +94,15 @@ QByteArray svg(const std::vector<GenerationRecord>& history, const QString& titl
 }  // namespace
 
 std::string write_plot(const std::string& path, const std::vector<GenerationRecord>& history,
-                       const std::string& title)
+                       const std::string& title, uint64_t early_generations)
 {
     QByteArray content;
     {
         const FontProvider fonts;
-        const QString name = QString::fromStdString(title);
-        content = has_ending(path, ".svg") ? svg(history, name) : png(history, name);
+        ChartView view;
+        view.title = QString::fromStdString(title);
+        view.early_generations = early_generations;
+        content = has_ending(path, ".svg") ? svg(history, view) : png(history, view);
     }
     return write_whole_file(path, content.toStdString());
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ inline bool plot_format_known(const std::string& path)
 }
 
 // Writes the chart of `history` to `path`, titled `title` (the run's name;
-// none when empty), with the data behind it stored in
+// none when empty), its fitness axis leaving out the first
+// `early_generations` of every restart (see fitness_scale()), with the
+// data behind it stored in
 // the file: the SVG's description holds fitness_table(), the PNG's text
 // entry "Fitness" the same with the line breaks turned into blanks (PNG text
 // entries are written as one line). Works without
@@ -31,4 +34,4 @@ inline bool plot_format_known(const std::string& path)
 // offscreen platform provides the fonts. Returns why the file could not be
 // written, or an empty text.
 std::string write_plot(const std::string& path, const std::vector<GenerationRecord>& history,
-                       const std::string& title = "");
+                       const std::string& title = "", uint64_t early_generations = 0);

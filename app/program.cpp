@@ -12,6 +12,7 @@
 #include "atomic_file.h"
 #include "checkpoint.h"
 #include "controller_file.h"
+#include "early_phase.h"
 #include "effective_settings.h"
 #include "evolution.h"
 #include "headless_replay.h"
@@ -313,7 +314,7 @@ std::unique_ptr<Individual> evolve(const Options& options, std::unique_ptr<Evolu
                 // The window that follows the run shows each generation; closing
                 // it ends the run after this one, as Ctrl-C does.
                 if (watch)
-                    watch->generation(record, evolution->global_best().max);
+                    watch->generation(record, evolution->global_best().max, clock_time(elapsed));
                 const bool closed = watch && watch->closed();
                 window_closed = window_closed || closed;
                 if (closed) {
@@ -402,14 +403,17 @@ int plot(const Options& options, const std::vector<GenerationRecord>& history)
 {
     if (options.plot.empty())
         return 0;
-    const std::string why = write_plot(options.plot, history, run_title(options));
+    const std::string why = write_plot(options.plot, history, run_title(options), early_generations());
     return why.empty() ? 0 : fail("cannot write plot file " + options.plot + ": " + why, 2);
 }
 
-// How the windows show the run, as the command line asks.
+// How the windows show the run, as the command line and the settings ask.
 WindowView window_view(const Options& options)
 {
-    return {run_title(options), options.speed, options.scale, options.marks, options.count_pulls};
+    // Restarts that end once a leader is enough may end sooner.
+    const PlannedRestarts restarts{Settings::inst()->_search.restarts, Individual::restart_enough().has_value()};
+    return {run_title(options), options.speed, options.scale, options.marks, options.count_pulls, restarts,
+            early_generations()};
 }
 
 // The window that follows the evolution, with --watch and a display.

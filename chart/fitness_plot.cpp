@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "fitness_scale.h"
+#include "restart_phases.h"
 
 namespace {
 
@@ -91,6 +92,14 @@ std::vector<double> ticks(const Range& range, double step)
 QString label(double value)
 {
     return QString::number(value, 'g', 6);
+}
+
+// What the fitness axis leaves out when its scale is taken past the
+// restarts' early phase: "scale from generation 151 of each restart on".
+QString scale_note(const std::vector<GenerationRecord>& history, uint64_t early_generations)
+{
+    const QString from = QString("scale from generation %1").arg(early_generations + 1);
+    return restart_starts(history).empty() ? from + " on" : from + " of each restart on";
 }
 
 // The fitness range of the chart (fitness_scale), widened outwards to whole
@@ -221,14 +230,21 @@ QString off_scale_note(const std::vector<GenerationRecord>& history, const Range
 }  // namespace
 
 void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector<GenerationRecord>& history,
-                         const QString& title)
+                         const ChartView& view)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(area, Qt::white);
 
+    // The text as the chart would have it at its own size, multiplied.
+    const double factor = view.scale > 0.0 ? view.scale : 1.0;
+    const int own_height = int(std::lround(area.height() / factor));
+    const double pixels = std::clamp(own_height / 36, 10, 15) * factor;
     QFont font = painter.font();
-    font.setPixelSize(std::clamp(area.height() / 36, 10, 15));
+    if (pixels == std::round(pixels))
+        font.setPixelSize(int(pixels));
+    else  // in points, which take fractions
+        font.setPointSizeF(pixels * 72.0 / painter.device()->logicalDpiY());
     painter.setFont(font);
     const QFontMetricsF metrics(font, painter.device());
     const double line_height = metrics.height();
@@ -239,6 +255,7 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
     // The run's name on a line of its own at the top, shortened in the
     // middle when it does not fit.
     double head = area.top() + pad;
+    const QString& title = view.title;
     if (!title.isEmpty()) {
         QFont bold = font;
         bold.setBold(true);
@@ -252,12 +269,18 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
         head += line_height + pad / 2;
     }
 
+    // Restarts are named in a row of their own above the plot; a scale taken
+    // past their early phase is said in a row below the axis's title.
+    const std::vector<std::size_t> restarts = restart_starts(history);
+    const FitnessScale scale = fitness_scale(history, view.early_generations);
+    const QString note = scale.past_early_phase ? scale_note(history, view.early_generations) : QString();
+    const double note_row = note.isEmpty() ? 0.0 : line_height + pad / 4;
+
     // The vertical room decides how many fitness ticks fit; their labels then
     // decide the left margin.
-    const double top = head + line_height + pad;
-    const double bottom = area.bottom() + 1 - (tick_length + line_height + pad + line_height + pad);
+    const double top = head + line_height + pad + (restarts.empty() ? 0.0 : line_height);
+    const double bottom = area.bottom() + 1 - (tick_length + line_height + pad + line_height + note_row + pad);
     double y_step = 1.0;
-    const FitnessScale scale = fitness_scale(history);
     const Range fitness = fitness_range(scale, std::max(2, int((bottom - top) / (line_height * 2.5))), y_step);
     const std::vector<double> y_ticks = ticks(fitness, y_step);
     double label_width = 0.0;
@@ -269,7 +292,7 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
     const double left = area.left() + pad + line_height + pad + label_width + tick_length;
     const double right = area.right() + 1 - pad - last_label_width / 2;
     const QRectF plot(QPointF(left, top), QPointF(right, bottom));
-    if (plot.width() < 20 || plot.height() < 20) {
+    if (plot.width() < 20 * factor || plot.height() < 20 * factor) {
         painter.restore();
         return;
     }
@@ -295,15 +318,38 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         painter.setPen(axis_pen);
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + tick_length));
-        painter.drawText(QRectF(x - 100, plot.bottom() + tick_length, 200, line_height), Qt::AlignCenter, label(v));
+        painter.drawText(QRectF(x - 100 * factor, plot.bottom() + tick_length, 200 * factor, line_height), Qt::AlignCenter, label(v));
     }
     painter.setPen(axis_pen);
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     painter.drawLine(plot.bottomLeft(), plot.topLeft());
 
+    // A line where each restart after the first begins, named above the
+    // plot where the room up to the next one (or the chart's edge) allows:
+    // "restart 2", else "2", else nothing.
+    const QPen restart_pen(QColor(120, 120, 120), std::max(1.0, factor));
+    for (std::size_t k = 0; k < restarts.size(); ++k) {
+        // On a pixel column's middle, so that the line stays crisp.
+        const double x = std::floor(to_x(double(history[restarts[k]].generation))) + 0.5;
+        painter.setPen(restart_pen);
+        painter.drawLine(QPointF(x, plot.top() - line_height), QPointF(x, plot.bottom()));
+        const double end =
+            k + 1 < restarts.size() ? to_x(double(history[restarts[k + 1]].generation)) : area.right() + 1 - pad / 2;
+        const double room = end - x - pad / 2;
+        const QString number = QString::number(history[restarts[k]].restart);
+        for (const QString& name : {"restart " + number, number})
+            if (metrics.horizontalAdvance(name) <= room) {
+                painter.setPen(axis_pen);
+                painter.drawText(QRectF(x + pad / 3, plot.top() - line_height, room, line_height),
+                                 Qt::AlignLeft | Qt::AlignVCenter, name);
+                break;
+            }
+    }
+    painter.setPen(axis_pen);
+
     // Axis titles. Values off the scale are named on the left of the
     // generation axis's title row, which then moves to the right.
-    const QRectF title_row(plot.left(), area.bottom() + 1 - pad - line_height, plot.width(), line_height);
+    const QRectF title_row(plot.left(), area.bottom() + 1 - pad - note_row - line_height, plot.width(), line_height);
     const QString off_scale = off_scale_note(history, fitness);
     painter.drawText(title_row, off_scale.isEmpty() ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter,
                      "generation");
@@ -312,6 +358,9 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
         painter.drawText(QRectF(title_row.left(), title_row.top(), room, line_height), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(off_scale, Qt::ElideRight, room));
     }
+    if (!note.isEmpty())
+        painter.drawText(QRectF(plot.left(), title_row.bottom() + pad / 4, plot.width(), line_height),
+                         Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(note, Qt::ElideRight, plot.width()));
     painter.save();
     painter.translate(area.left() + pad + line_height / 2, plot.center().y());
     painter.rotate(-90);
@@ -319,15 +368,25 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
                      "fitness");
     painter.restore();
 
-    // Legend above the plot, right-aligned, the best fitness first.
+    // Legend above the plot, right-aligned, the best fitness first; drawn
+    // smaller as a whole where the chart is too narrow for it.
     const double swatch = line_height * 1.5;
     double legend_width = 0.0;
     for (const Series& s : SERIES)
         legend_width += swatch + pad / 2 + metrics.horizontalAdvance(s.name) + pad;
-    double x = plot.right() - legend_width + pad;
     const double legend_y = head + line_height / 2;
+    const double legend_room = plot.right() - (area.left() + pad / 2);
+    double x = plot.right() - legend_width + pad;
+    painter.save();
+    if (legend_width - pad > legend_room) {
+        const double shrink = legend_room / (legend_width - pad);
+        painter.translate(plot.right(), legend_y);
+        painter.scale(shrink, shrink);
+        painter.translate(-plot.right(), -legend_y);
+        legend_width *= shrink;  // as shown
+    }
     for (auto s = std::rbegin(SERIES); s != std::rend(SERIES); ++s) {
-        painter.setPen(QPen(s->color, 3.0, s->style, Qt::FlatCap));
+        painter.setPen(QPen(s->color, std::max(1.0, 3.0 * factor), s->style, Qt::FlatCap));
         painter.drawLine(QPointF(x, legend_y), QPointF(x + swatch, legend_y));
         x += swatch + pad / 2;
         const double width = metrics.horizontalAdvance(s->name);
@@ -336,6 +395,7 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
                          s->name);
         x += width + pad;
     }
+    painter.restore();
     if (plot.left() + metrics.horizontalAdvance("fitness per generation") + 2 * pad < plot.right() - legend_width)
         painter.drawText(QRectF(plot.left(), legend_y - line_height / 2, plot.width(), line_height),
                          Qt::AlignLeft | Qt::AlignVCenter, "fitness per generation");
@@ -348,14 +408,15 @@ void paint_fitness_chart(QPainter& painter, const QRect& area, const std::vector
 
     // The series; a value off the scale leaves its line at the plot's edge
     // and is marked there by a small triangle pointing its way.
-    const QRectF band = plot.adjusted(-3, -3, 3, 3);
+    const QRectF band = plot.adjusted(-3 * factor, -3 * factor, 3 * factor, 3 * factor);
     painter.setClipRect(band);
-    const double width = std::max(2.0, line_height / 7);
+    // Lines thinner than a pixel would fade away.
+    const double width = std::max({1.0, 2.0 * factor, line_height / 7});
     std::vector<std::vector<std::vector<QPointF>>> lines;
     for (std::size_t k = 0; k < std::size(SERIES); ++k) {
         const Series& s = SERIES[k];
         lines.push_back(series_lines(history, series_values(history, k), s.summary, int(plot.width())));
-        const double pen_width = k == BEST_SO_FAR ? std::max(1.5, width * 0.75) : width;
+        const double pen_width = k == BEST_SO_FAR ? std::max({1.0, 1.5 * factor, width * 0.75}) : width;
         painter.setPen(QPen(s.color, pen_width, s.style, Qt::RoundCap, Qt::RoundJoin));
         for (const std::vector<QPointF>& line : lines.back()) {
             QPolygonF points;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "restart_phases.h"
+
 namespace {
 
 // How far the first generations may stretch the range of the others, as a
@@ -38,9 +40,17 @@ double height_of(const Extent& e)
 
 }  // namespace
 
-FitnessScale fitness_scale(const std::vector<GenerationRecord>& history)
+FitnessScale fitness_scale(const std::vector<GenerationRecord>& history, uint64_t early_generations)
 {
-    const std::size_t early = history.size() / 10;
+    // The generations that may not squash the rest: every restart's early
+    // phase when some generation lies past it, else the first tenth of
+    // every restart, whose population starts afresh.
+    std::vector<bool> apart = early_phase(history, early_generations);
+    const bool phases = std::find(apart.begin(), apart.end(), false) != apart.end() &&
+                        std::find(apart.begin(), apart.end(), true) != apart.end();
+    if (!phases)
+        apart = first_tenth(history);
+
     Extent all, later;
     for (std::size_t i = 0; i < history.size(); ++i) {
         const Stats& s = history[i].stats;
@@ -49,7 +59,7 @@ FitnessScale fitness_scale(const std::vector<GenerationRecord>& history)
             if (!std::isfinite(v))
                 continue;
             all.add(v);
-            if (i >= early)
+            if (!apart[i])
                 later.add(v);
         }
     }
@@ -58,13 +68,16 @@ FitnessScale fitness_scale(const std::vector<GenerationRecord>& history)
     if (later.empty())
         later = all;
 
+    // Values scored apart never stretch the range; the first generations
+    // of a run may, by a little.
     const double height = height_of(later);
-    FitnessScale scale{all.low, all.high, false, false};
-    if (later.low - all.low > EARLY_REACH * height) {
+    const double reach = phases ? 0.0 : EARLY_REACH * height;
+    FitnessScale scale{all.low, all.high, false, false, phases};
+    if (later.low - all.low > reach) {
         scale.low = later.low - CLIP_MARGIN * height;
         scale.clipped_below = true;
     }
-    if (all.high - later.high > EARLY_REACH * height) {
+    if (all.high - later.high > reach) {
         scale.high = later.high + CLIP_MARGIN * height;
         scale.clipped_above = true;
     }

@@ -1,8 +1,10 @@
 #pragma once
-// The fitness range a chart shows: every value of the run, except that the
-// values of its first generations are left out when they lie so far from
-// the rest that they would squash it into a thin band.
+// The fitness range a chart shows: every value of the run, except that
+// generations scored apart (every restart's early phase) or, failing
+// those, every restart's first generations are left out when they would
+// squash the rest into a thin band.
 
+#include <cstdint>
 #include <vector>
 
 #include "stats.h"
@@ -10,16 +12,28 @@
 struct FitnessScale {
     double low;
     double high;
-    // Whether values of the first generations lie below `low` or above
-    // `high`; the chart marks them at its edge.
+    // Whether values left out lie below `low` or above `high`; the chart
+    // marks them at its edge.
     bool clipped_below;
     bool clipped_above;
+    // Whether the range is that of the generations past their restart's
+    // early phase alone; the chart says so.
+    bool past_early_phase = false;
 };
 
 // The range of the finite minimum, mean and maximum fitness of every
-// generation. The first tenth of the generations (none in a run of fewer
-// than ten) may stretch the range of the others by at most half its height
-// on either side; beyond that, that side keeps the others' range and is
-// clipped. Without finite values the range is 0 to 1; a range of one value
-// gets room around it.
-FitnessScale fitness_scale(const std::vector<GenerationRecord>& history);
+// generation.
+//
+// When the first `early_generations` generations of every restart are
+// scored apart and some generation lies past them, the range is that of
+// the generations past them alone: the early ones, on another score, are
+// clipped wherever they lie outside it.
+//
+// Otherwise the first tenth of every restart's generations (none in a
+// restart of fewer than ten), whose population starts afresh, may stretch
+// the range of the others by at most half its height on either side;
+// beyond that, that side keeps the others' range and is clipped.
+//
+// A clipped side gets a little room for the marks. Without finite values
+// the range is 0 to 1; a range of one value gets room around it.
+FitnessScale fitness_scale(const std::vector<GenerationRecord>& history, uint64_t early_generations = 0);

@@ -4,8 +4,6 @@
 
 #include <QPainter>
 
-#include "fitness_plot.h"
-
 FitnessChart::FitnessChart(const std::vector<GenerationRecord>& history, QWidget* parent)
     : QWidget(parent), _history(history)
 {
@@ -13,12 +11,24 @@ FitnessChart::FitnessChart(const std::vector<GenerationRecord>& history, QWidget
 
 void FitnessChart::set_title(const QString& title)
 {
-    _title = title;
+    _view.title = title;
+    update();
+}
+
+void FitnessChart::set_early_generations(uint64_t generations)
+{
+    _view.early_generations = generations;
+    update();
+}
+
+void FitnessChart::set_scale(double factor)
+{
+    _view.scale = factor;
     update();
 }
 
 void FitnessChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paint_fitness_chart(painter, rect(), _history, _title);
+    paint_fitness_chart(painter, rect(), _history, _view);
 }

@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
+#include "fitness_plot.h"
 #include "stats.h"
 
 class FitnessChart : public QWidget {
@@ -21,12 +23,18 @@ public:
 
     // The run's name above the chart; none when empty.
     void set_title(const QString& title);
-    const QString& title() const { return _title; }
+    const QString& title() const { return _view.title; }
+    // The first generations of every restart, scored apart, that the
+    // fitness axis leaves out; 0: none.
+    void set_early_generations(uint64_t generations);
+    // The text and margins multiplied, as the window around is.
+    void set_scale(double factor);
+    const ChartView& view() const { return _view; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<GenerationRecord> _history;
-    QString _title;
+    ChartView _view;
 };

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -13,6 +14,7 @@
 #include "fitness_chart.h"
 #include "task.h"
 #include "ui_mainwindow.h"
+#include "window_scale.h"
 
 namespace {
 
@@ -30,10 +32,14 @@ QString speed_text(int position)
     return QString("%1 move%2/s").arg(moves).arg(moves == 1.0 ? "" : "s");
 }
 
-QRect scaled(const QRect& r, double factor)
+// The keys of the replay in a line that wraps between them only: unbreakable
+// spaces inside each, and a word joiner after the slash of "+/−".
+QString keys_text(bool paused)
 {
-    return QRect(qRound(r.x() * factor), qRound(r.y() * factor), qRound(r.width() * factor),
-                 qRound(r.height() * factor));
+    QStringList entries{paused ? "Space resume" : "Space pause", "→ step", "R restart", "+/− speed", "Esc close"};
+    for (QString& entry : entries)
+        entry.replace(' ', QChar(0xA0)).replace("/", QString::fromUtf8("/\u2060"));
+    return entries.join(" · ");
 }
 
 }  // namespace
@@ -64,10 +70,17 @@ MainWindow::MainWindow(std::unique_ptr<Individual>& individual, QWidget* parent)
 
     _status = new QLabel(statusBar());
     _status->setObjectName("replay_status");
+    // The results lengthen as the replay goes: the line must never widen
+    // the window.
+    _status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(_status, 1);
-    _keys = new QLabel(statusBar());
+    // The keys in the free foot of the speed column, wrapped to its width:
+    // the status line keeps the whole width for the results.
+    _keys = new QLabel(centralWidget());
     _keys->setObjectName("replay_keys");
-    statusBar()->addPermanentWidget(_keys);
+    _keys->setWordWrap(true);
+    _keys->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    place_keys();
     connect(ui->flatland, &Visualiser::replay_changed, this, &MainWindow::show_replay_state);
     show_replay_state();
     add_keys();
@@ -78,6 +91,13 @@ MainWindow::MainWindow(std::unique_ptr<Individual>& individual, QWidget* parent)
     _legend->setContentsMargins(6, 0, 6, 0);
     menuBar()->setCornerWidget(_legend, Qt::TopLeftCorner);
     show_legend();
+}
+
+// Below the caption's row, which lies in the middle of the column.
+void MainWindow::place_keys()
+{
+    const QRect column = ui->verticalLayoutWidget->geometry();
+    _keys->setGeometry(column.left(), column.top() + column.height() * 3 / 4, column.width(), column.height() / 4);
 }
 
 MainWindow::~MainWindow()
@@ -112,15 +132,40 @@ void MainWindow::set_speed_position(int position)
     on_moves_per_sec_sliderMoved(position);
 }
 
+int MainWindow::bars_height()
+{
+    layout()->invalidate();
+    layout()->activate();
+    return height() - centralWidget()->height();
+}
+
 void MainWindow::scale_form(double factor)
 {
-    resize(scaled(QRect(QPoint(0, 0), size()), factor).size());
+    // The form below the bars is multiplied; the bars take the height their
+    // text, multiplied too, asks for, so that they cover nothing of it.
+    const QSize form(width(), height() - bars_height());
+    setFont(scaled_font(font(), factor));
+    // The empty tool bar's height comes from the style, not the text.
+    ui->mainToolBar->setFixedHeight(std::max(1, qRound(ui->mainToolBar->sizeHint().height() * factor)));
+    statusBar()->setSizeGripEnabled(false);
+    ui->settings->setSpacing(qRound(ui->settings->spacing() * factor));
     for (QWidget* part : {static_cast<QWidget*>(ui->flatland), ui->verticalLayoutWidget})
         part->setGeometry(scaled(part->geometry(), factor));
-    for (QFrame* line : ui->flatland->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
-        line->setGeometry(scaled(line->geometry(), factor));
+    for (QFrame* line : ui->flatland->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
+        // A sunken line shows in two pixels, dark and light: no thinner.
+        QRect r = scaled(line->geometry(), factor);
+        if (line->frameShape() == QFrame::HLine)
+            r.setHeight(std::max(2, r.height()));
+        else
+            r.setWidth(std::max(2, r.width()));
+        line->setGeometry(r);
+    }
     ui->flatland->set_scale(factor);
+    _scale = factor;
+    place_keys();
     place_chart();
+    const QSize scaled_form = scaled(QRect(QPoint(0, 0), form), factor).size();
+    setFixedSize(scaled_form.width(), scaled_form.height() + bars_height());
 }
 
 void MainWindow::show_marks(bool marks)
@@ -148,12 +193,14 @@ void MainWindow::name_run(const QString& title)
         chart->set_title(title);
 }
 
-void MainWindow::show_fitness(const std::vector<GenerationRecord>& history)
+void MainWindow::show_fitness(const std::vector<GenerationRecord>& history, uint64_t early_generations)
 {
     delete centralWidget()->findChild<FitnessChart*>("fitness_chart", Qt::FindDirectChildrenOnly);
     auto* chart = new FitnessChart(history, centralWidget());
     chart->setObjectName("fitness_chart");
     chart->set_title(_run_title);
+    chart->set_early_generations(early_generations);
+    chart->set_scale(_scale);
     place_chart();
     chart->show();
 }
@@ -195,8 +242,7 @@ void MainWindow::show_replay_state()
                     .arg(replay.replay_step())
                     .arg(task::REPLAY_STEPS);
     _status->setText(state + " — " + replay.tally());
-    _keys->setText(QString(replay.paused() ? "Space resume" : "Space pause") +
-                   " · → step · R restart · +/− speed · Esc close");
+    _keys->setText(keys_text(replay.paused()));
 }
 
 // Only a drag of the handle changes the speed: keys, wheel and clicks on the

@@ -19,15 +19,16 @@ public:
     {
         if (!QCoreApplication::instance())
             _application = std::make_unique<QApplication>(argc, argv);
-        _window = std::make_unique<WatchWindow>(QString::fromStdString(view.title), generations);
+        _window = std::make_unique<WatchWindow>(QString::fromStdString(view.title), generations, view.restarts,
+                                                view.early_generations);
         if (view.scale != 1.0)
-            _window->resize(_window->size() * view.scale);
+            _window->scale(view.scale);
         _window->show();
         QApplication::processEvents();
     }
-    void generation(const GenerationRecord& record, float best_so_far) override
+    void generation(const GenerationRecord& record, float best_so_far, const std::string& elapsed) override
     {
-        _window->generation(record, best_so_far);
+        _window->generation(record, best_so_far, elapsed);
     }
     bool closed() const override { return _window->closed(); }
 
@@ -51,7 +52,7 @@ int replay(int& argc, char** argv, std::unique_ptr<Individual> best, const Windo
     if (view.scale != 1.0)
         window.scale_form(view.scale);
     if (!history.empty())  // a replayed controller comes without a run
-        window.show_fitness(history);
+        window.show_fitness(history, view.early_generations);
     if (view.marks)
         window.show_marks(true);
     if (view.speed)

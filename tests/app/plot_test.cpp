@@ -162,6 +162,30 @@ TEST_P(PlotTest, AFailedWriteAfterTheRunStillGivesReportAndReplayButStatus2)
     EXPECT_LT(report_end + 1, r.out.size()) << "no replay summary after the report";
 }
 
+// A run of three restarts: the chart names the second and third where they
+// begin, and the tracker's, whose first generations of every restart are
+// scored apart, says its scale starts past them.
+TEST_P(PlotTest, TheChartOfARunWithRestartsNamesThemAndWhereItsScaleStarts)
+{
+    write_settings(GetParam(), dir / "six.json", 6);
+    std::vector<std::string> arguments{dir / "six.json", "--headless", "--log", dir / "run.log", "--plot",
+                                       dir / "chart.svg", "--set", "evolution.restarts=3"};
+    const bool tracker = GetParam().name != "agent";
+    if (tracker)
+        for (const char* set : {"score.early.generations=2", "score.restart_enough=100"})
+            arguments.insert(arguments.end(), {"--set", set});
+    Child child(GetParam().path, arguments, dir / "out.txt", dir / "err.txt");
+    ASSERT_EQ(child.wait(), 0) << read_text(dir / "err.txt");
+    ASSERT_EQ(log_records(read_text(dir / "run.log")).size(), 18u);
+
+    QFile file(QString::fromStdString(dir / "chart.svg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(svg.contains("restart 2"));
+    EXPECT_TRUE(svg.contains("restart 3"));
+    EXPECT_EQ(svg.contains("scale from generation 3 of each restart on"), tracker);
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, PlotTest, ::testing::ValuesIn(programs()),
                          [](const auto& info) { return info.param.name; });
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "program.h"
+#include "run_windows.h"
 
 namespace {
 
@@ -33,21 +35,27 @@ std::string read(const fs::path& path)
 // What the window was shown.
 struct Seen {
     std::vector<uint64_t> generations;
+    std::vector<uint64_t> restarts;
     std::vector<float> best_so_far;
     std::vector<float> max;
+    std::vector<std::string> elapsed;
     bool replayed = false;
     uint64_t announced_length = 0;
     bool announced_at_most = false;
+    WindowView watch_view;   // how the watch window was asked to show the run
+    WindowView replay_view;  // and the replay window
 };
 
 class RecordingWatch : public RunWatch {
 public:
     RecordingWatch(Seen& seen, uint64_t close_after) : _seen(seen), _close_after(close_after) {}
-    void generation(const GenerationRecord& record, float best_so_far) override
+    void generation(const GenerationRecord& record, float best_so_far, const std::string& elapsed) override
     {
         _seen.generations.push_back(record.generation);
+        _seen.restarts.push_back(record.restart);
         _seen.best_so_far.push_back(best_so_far);
         _seen.max.push_back(record.stats.max);
+        _seen.elapsed.push_back(elapsed);
     }
     bool closed() const override { return _seen.generations.size() >= _close_after; }
 
@@ -60,14 +68,16 @@ private:
 RunWindows recording(Seen& seen, uint64_t close_after = std::numeric_limits<uint64_t>::max())
 {
     RunWindows windows;
-    windows.replay = [&seen](int&, char**, std::unique_ptr<Individual>, const WindowView&,
+    windows.replay = [&seen](int&, char**, std::unique_ptr<Individual>, const WindowView& view,
                              const std::vector<GenerationRecord>&) {
         seen.replayed = true;
+        seen.replay_view = view;
         return 0;
     };
-    windows.watch = [&seen, close_after](int&, char**, const WindowView&, PlannedGenerations generations) {
+    windows.watch = [&seen, close_after](int&, char**, const WindowView& view, PlannedGenerations generations) {
         seen.announced_length = generations.count;
         seen.announced_at_most = generations.at_most;
+        seen.watch_view = view;
         return std::make_unique<RecordingWatch>(seen, close_after);
     };
     return windows;
@@ -112,7 +122,11 @@ TEST(Watch, TheWatchedRunIsTheUnwatchedOneAndTheWindowSeesEveryGeneration)
     for (size_t k = 0; k < seen.max.size(); ++k) {
         best = std::max(best, seen.max[k]);
         EXPECT_EQ(seen.best_so_far[k], best) << "generation " << k + 1;
+        EXPECT_EQ(seen.restarts[k], 1u);
+        EXPECT_TRUE(std::regex_match(seen.elapsed[k], std::regex("[0-9]+:[0-5][0-9]"))) << seen.elapsed[k];
     }
+    EXPECT_EQ(seen.watch_view.restarts.count, 1u);
+    EXPECT_EQ(seen.watch_view.early_generations, 0u);
     fs::remove_all(dir);
 }
 
@@ -170,6 +184,37 @@ TEST(Watch, RestartsThatMayEndSoonerAreAnnouncedByTheirMost)
     EXPECT_EQ(seen.announced_length, 24u);
     EXPECT_TRUE(seen.announced_at_most);
     EXPECT_EQ(seen.generations.size(), 8u) << "the first leader is enough";
+    EXPECT_EQ(seen.watch_view.restarts.count, 3u);
+    EXPECT_TRUE(seen.watch_view.restarts.at_most);
+    fs::remove_all(dir);
+}
+
+// Over restarts, the window sees each generation's restart, the best so far
+// of the whole run, and the early phase the charts leave out; the other
+// spelling of --colour-by-size asks for the same marks.
+TEST(Watch, TheWindowsLearnTheRestartsTheEarlyPhaseAndTheMarks)
+{
+    const fs::path dir = fresh_folder("restarts");
+    Seen seen;
+    testing::internal::CaptureStdout();
+    const int status = run({(GOLDEN / "settings.json").string(), "--watch", "--quiet", "--color-by-size", "--log",
+                            (dir / "a.log").string(), "--set", "evolution.restarts=3", "--set",
+                            "score.early.generations=3", "--set", "score.early.weights.-6=1"},
+                           recording(seen));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(seen.restarts, (std::vector<uint64_t>{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3}));
+    float best = -std::numeric_limits<float>::infinity();
+    for (size_t k = 0; k < seen.max.size(); ++k) {
+        best = std::max(best, seen.max[k]);
+        EXPECT_EQ(seen.best_so_far[k], best) << "generation " << k + 1;
+    }
+    for (const WindowView* view : {&seen.watch_view, &seen.replay_view}) {
+        EXPECT_EQ(view->restarts.count, 3u);
+        EXPECT_FALSE(view->restarts.at_most);
+        EXPECT_EQ(view->early_generations, 3u);
+        EXPECT_TRUE(view->marks) << "--color-by-size";
+    }
     fs::remove_all(dir);
 }
 

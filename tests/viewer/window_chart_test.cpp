@@ -91,6 +91,20 @@ TEST_F(WindowChart, LiesInTheFreeSpaceBelowTheSpeedColumnAndMovesNothing)
     EXPECT_TRUE(window.centralWidget()->rect().contains(chart->geometry()));
 }
 
+// The chart leaves the early phase out of its scale as the files do, and
+// multiplies its text as the window does.
+TEST_F(WindowChart, TakesTheEarlyPhaseAndTheScaleOfTheWindow)
+{
+    window.scale_form(0.5);
+    window.show_fitness(rising_history(), 10);
+    auto* chart = window.findChild<FitnessChart*>("fitness_chart");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->view().early_generations, 10u);
+    EXPECT_EQ(chart->view().scale, 0.5);
+    window.show_fitness(rising_history());
+    EXPECT_EQ(window.findChild<FitnessChart*>("fitness_chart")->view().early_generations, 0u);
+}
+
 TEST_F(WindowChart, PaintsTheRunAsTheFilesDo)
 {
     const std::vector<GenerationRecord> history = rising_history();

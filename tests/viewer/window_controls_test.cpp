@@ -43,6 +43,8 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
+    // The keys' line with its unbreakable spaces as plain ones.
+    QString keys_line() const { return QString(keys->text()).replace(QChar(0xA0), ' '); }
     void paint_times(uint64_t n)
     {
         for (uint64_t k = 0; k < n; ++k)
@@ -62,14 +64,14 @@ TEST_F(Window, StatusLineFollowsTheReplayToItsEnd)
 {
     EXPECT_TRUE(status->isVisibleTo(&window));
     EXPECT_EQ(status->text(), "Step 0 of " + STEPS + " — " + area->tally());
-    EXPECT_TRUE(keys->text().startsWith("Space pause"));
+    EXPECT_TRUE(keys_line().startsWith("Space pause"));
 
     CoutCapture out;
     paint_times(3);
     EXPECT_EQ(status->text(), "Step 3 of " + STEPS + " — " + area->tally());
     area->set_paused(true);
     EXPECT_EQ(status->text(), "Paused at step 3 of " + STEPS + " — " + area->tally());
-    EXPECT_TRUE(keys->text().startsWith("Space resume"));
+    EXPECT_TRUE(keys_line().startsWith("Space resume"));
     area->set_paused(false);
 
     paint_times(task::REPLAY_STEPS - 3);

@@ -110,17 +110,26 @@ QRect extent(const QImage& image, QColor colour)
 
 TEST_F(WindowOptions, ScaleMultipliesTheWholeFormAndDrawing)
 {
-    // Red is in both drawings: the tracker's pad, the agent's poison.
-    const QRect red = extent(paint(*area, Qt::white), Qt::red);
-    ASSERT_FALSE(red.isEmpty());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize form = window.centralWidget()->size();
     for (const double f : {0.5, 0.8, 1.25}) {
         SCOPED_TRACE(f);
         std::unique_ptr<Individual> other = std::make_unique<Individual>();
         MainWindow scaled(other);
         auto* scaled_area = scaled.findChild<Visualiser*>("flatland");
         scaled_area->set_paused(true);
+        // Red is in both drawings: the tracker's pad, the agent's poison
+        // (each window's own world: the agent's may be drawn afresh).
+        const QRect red = extent(paint(*scaled_area, Qt::white), Qt::red);
+        ASSERT_FALSE(red.isEmpty());
         scaled.scale_form(f);
-        EXPECT_EQ(scaled.size(), times(QRect(QPoint(0, 0), expected_form::WINDOW), f).size());
+        scaled.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scaled));
+        // The form below the bars is multiplied, the bars take what their
+        // text asks.
+        EXPECT_EQ(scaled.width(), qRound(expected_form::WINDOW.width() * f));
+        EXPECT_EQ(scaled.centralWidget()->size(), times(QRect(QPoint(0, 0), form), f).size());
         EXPECT_EQ(scaled_area->geometry(), times(expected_form::AREA, f));
         EXPECT_EQ(scaled.findChild<QWidget*>("verticalLayoutWidget")->geometry(), times(expected_form::PANEL, f));
         for (size_t k = 0; k < expected_form::HORIZONTAL.size(); ++k) {
