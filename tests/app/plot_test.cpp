@@ -172,7 +172,7 @@ TEST_P(PlotTest, TheChartOfARunWithRestartsNamesThemAndWhereItsScaleStarts)
                                        dir / "chart.svg", "--set", "evolution.restarts=3"};
     const bool tracker = GetParam().name != "agent";
     if (tracker)
-        for (const char* set : {"score.early.generations=2", "score.restart_enough=100"})
+        for (const char* set : {"score.early.generations=2"})
             arguments.insert(arguments.end(), {"--set", set});
     Child child(GetParam().path, arguments, dir / "out.txt", dir / "err.txt");
     ASSERT_EQ(child.wait(), 0) << read_text(dir / "err.txt");
