@@ -1,12 +1,16 @@
 #include "controller_file.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
+#include <algorithm>
 #include <boost/property_tree/ptree.hpp>
 #include <iostream>
 
 #include "atomic_file.h"
 #include "input_file.h"
+#include "effective_settings.h"
 #include "json_text.h"
+#include "settings.h"
 #include "task.h"
 
 namespace {
@@ -16,7 +20,59 @@ constexpr uint64_t MAX_CONTROLLER_BYTES = 64 << 20;
 }
 
 
-void save_controller(const Individual& controller, const std::string& path, std::optional<uint64_t> world_seed)
+bool steers_search(const std::string& key)
+{
+    for (const char* prefix : {"population.", "evolution.", "score.early.", "score.restart_"})
+        if (key.compare(0, std::char_traits<char>::length(prefix), prefix) == 0)
+            return true;
+    return key == "rep_per_gen" || key == "seed";
+}
+
+JudgingRules current_rules()
+{
+    const std::string text = effective_settings_json();
+    JudgingRules rules{PROGRAM_NAME, {}, QJsonDocument::fromJson(QByteArray::fromStdString(text)).object(),
+                       QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
+                           .toHex()
+                           .toStdString()};
+    Settings::inst()->visit_keys([&](const char* key, const std::string& json) {
+        if (!steers_search(key) && !json.empty())
+            rules.keys.emplace_back(key, json);
+    });
+    return rules;
+}
+
+std::string rules_differ(const JudgingRules& made, const JudgingRules& now)
+{
+    std::vector<std::string> differences;
+    if (made.program != now.program)
+        differences.push_back("made by " + made.program + ", judged by " + now.program);
+    const auto value_in = [](const JudgingRules& rules, const std::string& key) {
+        for (const auto& [k, v] : rules.keys)
+            if (k == key)
+                return v;
+        return std::string("absent");
+    };
+    std::vector<std::string> keys;
+    for (const JudgingRules* rules : {&made, &now})
+        for (const auto& entry : rules->keys)
+            if (std::find(keys.begin(), keys.end(), entry.first) == keys.end())
+                keys.push_back(entry.first);
+    for (const std::string& key : keys) {
+        const std::string then = value_in(made, key), here = value_in(now, key);
+        if (then != here)
+            differences.push_back("\"" + key + "\" " + then + " then, " + here + " now");
+    }
+    if (differences.empty())
+        return {};
+    std::string line = "judged by other rules than it was evolved with: ";
+    for (size_t i = 0; i < differences.size(); ++i)
+        line += (i == 0 ? "" : "; ") + differences[i];
+    return line + " (--own-rules judges it by its own)";
+}
+
+void save_controller(const Individual& controller, const std::string& path, std::optional<uint64_t> world_seed,
+                     const std::optional<JudgingRules>& kept_rules)
 {
     QJsonObject root;
     root["program"] = PROGRAM_NAME;
@@ -26,6 +82,16 @@ void save_controller(const Individual& controller, const std::string& path, std:
     // A text: seeds use all 64 bits, more than a JSON number keeps exactly.
     if (world_seed)
         root["world_seed"] = QString::number(qulonglong(*world_seed));
+    // What it was judged by: a controller read back knows the rules of its
+    // making, whatever the settings it is replayed under.
+    const JudgingRules rules = kept_rules ? *kept_rules : current_rules();
+    QJsonObject keys;
+    for (const auto& [key, json] : rules.keys)
+        keys[QString::fromStdString(key)] = QString::fromStdString(json);
+    root["made_with"] = QJsonObject{{"program", QString::fromStdString(rules.program)},
+                                    {"settings_sha256", QString::fromStdString(rules.settings_sha256)},
+                                    {"rules", keys},
+                                    {"settings", rules.settings}};
 
     const QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Indented);
     const std::string why = write_whole_file(path, json.toStdString());
@@ -105,7 +171,7 @@ LoadedController controller_from_text(const std::string& path, const std::string
             throw ControllerError("format " + as_written.get<std::string>("format") +
                                   " is not supported (this program reads format " + std::to_string(FORMAT) + ")");
         LoadedController loaded{Individual::read_network(controller_json::array(root, "network", "the controller")),
-                                std::nullopt};
+                                std::nullopt, std::nullopt};
         if (root.contains("world_seed")) {
             bool ok = false;
             const qulonglong seed = root.value("world_seed").toString().toULongLong(&ok);
@@ -113,8 +179,43 @@ LoadedController controller_from_text(const std::string& path, const std::string
                 throw ControllerError("\"world_seed\" is not a whole number written as text");
             loaded.world_seed = seed;
         }
+        // Files made before controllers kept their rules have none.
+        if (root.contains("made_with")) {
+            const QJsonObject made = controller_json::object(root.value("made_with"), "\"made_with\"");
+            const QJsonObject keys = controller_json::object(made.value("rules"), "\"made_with\": \"rules\"");
+            if (!made.value("program").isString() || !made.value("settings_sha256").isString())
+                throw ControllerError("\"made_with\": \"program\" and \"settings_sha256\" must be texts");
+            JudgingRules rules{made.value("program").toString().toStdString(), {},
+                               controller_json::object(made.value("settings"), "\"made_with\": \"settings\""),
+                               made.value("settings_sha256").toString().toStdString()};
+            for (auto it = keys.begin(); it != keys.end(); ++it) {
+                if (!it.value().isString())
+                    throw ControllerError("\"made_with\": \"rules\": \"" + it.key().toStdString() +
+                                          "\" is not a text");
+                rules.keys.emplace_back(it.key().toStdString(), it.value().toString().toStdString());
+            }
+            loaded.rules = std::move(rules);
+        }
         return loaded;
     } catch (const ControllerError& e) {
         throw ControllerError(path + ": " + e.what());
     }
+}
+
+std::string settings_of_controller(const std::string& path)
+{
+    std::string text;
+    try {
+        text = read_input_file(path, MAX_CONTROLLER_BYTES, "a controller file");
+    } catch (const InputFileError& e) {
+        throw ControllerError(e.what());
+    }
+    // Only the settings are read here, before any settings are loaded; the
+    // controller itself is read and checked under them afterwards.
+    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    const QJsonValue settings = root.value("made_with").toObject().value("settings");
+    if (!settings.isObject())
+        throw ControllerError(path + ": keeps no settings of its own (made before controllers kept them); "
+                                     "give a settings file instead of --own-rules");
+    return QJsonDocument(settings.toObject()).toJson().toStdString();
 }

@@ -84,6 +84,9 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
     const QCommandLineOption reference("reference",
                                        "With --assess, assess the hand-written reference rule on the same worlds "
                                        "and print its figures beside the controller's (agent only).");
+    const QCommandLineOption own_rules("own-rules",
+                                       "With --replay, judge the controller by the settings it was evolved with, "
+                                       "which its file keeps, instead of SETTINGS (--set still applies).");
     const QCommandLineOption plot("plot", "Write a chart of fitness per generation to FILE (.png or .svg).",
                                   "FILE");
     const QCommandLineOption stats("stats",
@@ -137,7 +140,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                    "the chart as the run goes, then the replay; closing it stops the run as "
                                    "Ctrl-C does.");
     QList<QCommandLineOption> listed{help,   version,   headless,   log,   quiet,
-                                     jobs,   save_best, replay,     assess, reference,
+                                     jobs,   save_best, replay,     own_rules, assess, reference,
                                      plot,   stats,     record,     checkpoint, checkpoint_every,
                                      resume, world_seed, set,       check,
                                      watch,  speed,     scale,      marks};
@@ -264,6 +267,9 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
         throw UsageError("--watch needs a window, which --headless leaves out");
     if (options.watch && !options.replay.empty())
         throw UsageError("--watch needs an evolution, which --replay skips");
+    options.own_rules = parser.isSet(own_rules);
+    if (options.own_rules && options.replay.empty())
+        throw UsageError("--own-rules needs --replay FILE, whose settings it uses");
     options.reference = parser.isSet(reference);
     if (options.reference && !options.assess)
         throw UsageError("--reference needs --assess N");

@@ -16,6 +16,7 @@ struct Options {
     bool quiet = false;
     std::string save_best;           // empty: not asked
     std::string replay;              // empty: evolve
+    bool own_rules = false;          // the replayed controller's own settings in place of the file
     std::optional<uint64_t> assess;  // number of unseen worlds
     bool reference = false;          // assess the task's reference rule too
     std::string plot;                // empty: not asked

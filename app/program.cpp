@@ -460,12 +460,17 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         return 0;
 
     try {
-        SettingsDocument document(options.settings_path);
+        // A controller judged by its own rules brings its settings along.
+        SettingsDocument document =
+            options.own_rules ? SettingsDocument(options.replay + " (its settings)", settings_of_controller(options.replay))
+                              : SettingsDocument(options.settings_path);
         document.apply(options.overrides);
         for (const std::string& warning : Settings::inst()->load(document))
             std::cerr << PROGRAM << ": " << warning << std::endl;
     } catch (const ConfigError& e) {
         return fail(settings_error_text(e, options), 2);
+    } catch (const ControllerError& e) {
+        return fail(e.what(), 2);
     }
     if (options.check) {
         // The strategy numbers a run checks when it first uses them, with the
@@ -490,6 +495,7 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         std::vector<GenerationRecord> history;
         std::unique_ptr<Individual> best;
         std::optional<uint64_t> world_seed = options.world_seed;
+        std::optional<JudgingRules> kept_rules;  // of a replayed controller
         OutputLocks locks;
         std::unique_ptr<LogFile> log;
         bool outputs_failed = false;
@@ -509,6 +515,12 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         } else {
             LoadedController loaded = load_controller(options.replay);
             lock_outputs(options, locks);
+            if (loaded.rules) {
+                const std::string differ = rules_differ(*loaded.rules, current_rules());
+                if (!differ.empty())
+                    std::cerr << PROGRAM << ": " << options.replay << ": " << differ << std::endl;
+            }
+            kept_rules = loaded.rules;
             record_due = !options.record.empty();
             run_record.ended_by("replay");
             best = std::move(loaded.individual);
@@ -528,7 +540,7 @@ int program_main(int argc, char** argv, const RunWindows& windows)
         status = (log && log->failed()) || outputs_failed ? 2 : 0;
         if (!options.save_best.empty()) {
             try {
-                save_controller(*best, options.save_best, world_seed);
+                save_controller(*best, options.save_best, world_seed, kept_rules);
             } catch (const ControllerError& e) {
                 status = fail(e.what(), 2);
             }

@@ -16,6 +16,7 @@
 #include "atomic_file.h"
 #include "build_info.h"
 #include "effective_settings.h"
+#include "json_splice.h"
 #include "options.h"
 #include "settings.h"
 
@@ -54,11 +55,6 @@ double processor_seconds()
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
-
-// The settings' text stands in the record as it is, so that every value,
-// a 64-bit seed included, keeps its digits: it replaces a placeholder
-// string, indented to its place.
-const char* const SETTINGS_PLACEHOLDER = "\"@settings@\"";
 
 }  // namespace
 
@@ -124,7 +120,8 @@ std::string RunRecord::text(int exit_status) const
     for (const auto& [key, value] : _overrides)
         overrides.append(QJsonArray{QString::fromStdString(key), QString::fromStdString(value)});
     r["overrides"] = overrides;
-    r["settings"] = QStringLiteral("@settings@");
+    // The settings as --check printed them, every digit kept.
+    r["settings"] = raw_placeholder("settings");
     r["settings_sha256"] = QString(
         QCryptographicHash::hash(QByteArray::fromStdString(_settings), QCryptographicHash::Sha256).toHex());
     r["seed"] = double(_seed);
@@ -178,14 +175,7 @@ std::string RunRecord::text(int exit_status) const
             assessment[QString::fromStdString(name)] = exact(value);
         r["assessment"] = assessment;
     }
-    std::string json = QJsonDocument(r).toJson(QJsonDocument::Indented).toStdString();
-    // The settings, indented as a member of the record.
-    std::string settings = _settings.empty() ? "{}" : _settings.substr(0, _settings.size() - 1);
-    for (size_t at = settings.find('\n'); at != std::string::npos; at = settings.find('\n', at + 1))
-        settings.insert(at + 1, "    ");
-    const size_t at = json.find(SETTINGS_PLACEHOLDER);
-    json.replace(at, std::char_traits<char>::length(SETTINGS_PLACEHOLDER), settings);
-    return json;
+    return json_with_raw(r, {{"settings", _settings}});
 }
 
 std::string RunRecord::write(const std::string& path, int exit_status) const
