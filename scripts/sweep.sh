@@ -93,6 +93,33 @@ if [ "${1:-}" = "--summarize" ]; then
   summarize "$2" && exit 0 || exit $?
 fi
 
+# What a sweep folder's description says of its runs, but for the threads
+# each run used: --jobs changes no result, so a sweep may go on with another.
+identity() {
+  sed -E 's/^(run_options .*) --jobs [0-9]+/\1/' -- "$1"
+}
+
+# Whether the description FILE fits this sweep's; when it does not, the
+# refusal names what differs.
+same_sweep() {  # FILE STAGED WHERE
+  [ "$(identity "$1")" = "$(identity "$2")" ] && return 0
+  local what then now line
+  for what in program settings run_options configuration; do
+    then=$(identity "$1" | sed -n "s/^$what //p")
+    now=$(identity "$2" | sed -n "s/^$what //p")
+    if [ "$then" != "$now" ]; then
+      case $what in
+        program) line="another program ($then; now $now)" ;;
+        settings) line="other settings (checked settings sha256 ${then:0:12}, now ${now:0:12})" ;;
+        run_options) line="other run options ('$then', now '$now')" ;;
+        *) line="another configuration ('$then', now '$now')" ;;
+      esac
+      refuse "$3 holds a sweep of $line, see its sweep.txt; choose another --out"
+    fi
+  done
+  refuse "$3 holds a sweep of another program, other settings or other options (see its sweep.txt); choose another --out"
+}
+
 # ---------------------------------------------------------------- options
 
 [ $# -ge 2 ] || usage
@@ -312,8 +339,7 @@ for c in "${mine[@]}"; do
   # A folder of another program, other settings or other options is
   # refused, and so is one whose runs another build of the program made.
   if [ -f "$out/$folder/sweep.txt" ]; then
-    cmp -s "$out/$folder/sweep.txt" "$staging/$folder/sweep.txt" ||
-      refuse "$(where "$folder") holds a sweep of another program, other settings or other options (see its sweep.txt); choose another --out"
+    same_sweep "$out/$folder/sweep.txt" "$staging/$folder/sweep.txt" "$(where "$folder")"
     build=$(build_of "$out/$folder/sweep.json")
     [ -z "$build" ] || [ "$build" = "$program_sha256" ] ||
       refuse "$(where "$folder") holds runs of another build of ${program##*/} (sha256 ${build:0:12}, now ${program_sha256:0:12}; see its sweep.json); choose another --out"
@@ -374,8 +400,7 @@ for c in "${mine[@]}"; do
   # Array tasks of a cluster may start together: the first one to link the
   # description wins, the others must match it.
   ln -- "$staging/$folder/sweep.txt" "$out/$folder/sweep.txt" 2>/dev/null ||
-    cmp -s "$out/$folder/sweep.txt" "$staging/$folder/sweep.txt" ||
-    refuse "$(where "$folder") holds a sweep of another program, other settings or other options (see its sweep.txt); choose another --out"
+    same_sweep "$out/$folder/sweep.txt" "$staging/$folder/sweep.txt" "$(where "$folder")"
   cp -- "$staging/$folder/about.txt" "$out/$folder/about.txt"
   if [ ! -f "$out/$folder/sweep.json" ]; then
     ln -- "$staging/$folder/sweep.json" "$out/$folder/sweep.json" 2>/dev/null || true

@@ -304,19 +304,30 @@ TEST(Sweep, RefusesTheFolderOfAnotherSweep)
     ASSERT_EQ(sweep(dir, {"tiny.json", "--seeds", "1-1", "--out", "out"}).exit_status, 0);
     const std::set<std::string> files = names_in(dir / "out");
     const std::string log = read_file(dir / "out/seed-1.log");
-    for (const auto& [program, args] :
-         {std::pair<std::string, std::vector<std::string>>{TARVOK_BLIND, {"tiny.json", "--seeds", "1-1", "--out", "out"}},
-          {TARVOK, {"other.json", "--seeds", "1-1", "--out", "out"}},
-          {TARVOK, {"tiny.json", "--seeds", "1-1", "--out", "out", "--assess", "2"}},
-          {TARVOK, {"tiny.json", "--seeds", "1-1", "--out", "out", "--grid", "rep_per_gen=1,2"}}}) {
-        const Outcome refused = sweep(dir, args, program);
-        EXPECT_EQ(refused.exit_status, 2) << args[0];
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string named;  // what the refusal says differs
+    };
+    const Case cases[] = {
+        {TARVOK_BLIND, {"tiny.json", "--seeds", "1-1", "--out", "out"}, "holds a sweep of another program ("},
+        {TARVOK, {"other.json", "--seeds", "1-1", "--out", "out"}, "holds a sweep of other settings (checked settings"},
+        {TARVOK,
+         {"tiny.json", "--seeds", "1-1", "--out", "out", "--assess", "2"},
+         "holds a sweep of other run options ('--headless --quiet', now '--headless --quiet --assess 2')"},
+        {TARVOK, {"tiny.json", "--seeds", "1-1", "--out", "out", "--grid", "rep_per_gen=1,2"}, "holds a sweep"},
+    };
+    for (const Case& c : cases) {
+        const Outcome refused = sweep(dir, c.args, c.program);
+        EXPECT_EQ(refused.exit_status, 2) << c.args[0];
         EXPECT_EQ(lines_of(refused.err).size(), 1u) << refused.err;
+        EXPECT_NE(refused.err.find(c.named), std::string::npos) << refused.err;
         EXPECT_NE(refused.err.find("choose another --out"), std::string::npos) << refused.err;
         EXPECT_EQ(names_in(dir / "out"), files);
         EXPECT_EQ(read_file(dir / "out/seed-1.log"), log);
     }
-    const Outcome more = sweep(dir, {"tiny.json", "--seeds", "2-2", "--out", "out"});
+    // The threads of each run change no result: a sweep goes on with others.
+    const Outcome more = sweep(dir, {"tiny.json", "--seeds", "2-2", "--out", "out", "--jobs", "2"});
     ASSERT_EQ(more.exit_status, 0) << more.err;
     EXPECT_EQ(lines_of(read_file(dir / "out/summary.csv")).size(), 3u);
 }
