@@ -13,4 +13,6 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF \
   -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+# The docs' examples are checked by the plain build's suite; here their
+# shipped runs would take minutes.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 -LE docs
