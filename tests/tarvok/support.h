@@ -24,10 +24,10 @@ public:
     // step the individual's shape is compiled for.
     static int step_as_any_shape(Individual& i)
     {
-        return i._l.apply(i.decide_shaped(i._l.get_above(), Settings::inst()->_pull));
+        return i._l.apply(i._net.decide_any_shape(i._l.get_above(), Settings::inst()->_pull));
     }
     static uint64_t pad(const Individual& i) { return i._l.getX(); }
-    static uint64_t timer_left(const Individual& i) { return i._timer.remaining; }
+    static uint64_t timer_left(const Individual& i) { return i._net.timer().remaining; }
     // Puts the individual on a world in a chosen position, as a run starts.
     static void place(Individual& i, Tarvok_land w)
     {
