@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "controller_json.h"
@@ -37,6 +38,22 @@ public:
     // The run's steps with a small object wholly and a big one partly above the pad.
     static std::pair<uint64_t, uint64_t> shaping_counts(const Individual& i) { return {i._under_small, i._over_big}; }
 };
+
+// The bits of a float, and a float of given bits, for results that must
+// agree bit for bit.
+inline uint32_t bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+inline float from_bits(uint32_t b)
+{
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+}
 
 class TrackerTest : public testing::Test {
 protected:
