@@ -6,20 +6,13 @@
 #include <limits>
 
 #include "assessment.h"
+#include "score_rule.h"
 #include "settings.h"
 #include "world_cache.h"
 
 namespace {
 
 constexpr float NOT_EVALUATED = -std::numeric_limits<float>::infinity();
-
-// The weights of this build for the current pull mode, with those the
-// settings give instead; early in a restart, the early weights.
-std::array<float, 13> score_weights()
-{
-    const Settings& s = *Settings::inst();
-    return s._task.weights_of_generation(s._pull, s._restart_generation);
-}
 
 // Every new individual starts on the world of seed 0; it is built once.
 const Tarvok_land& world_of_seed_0()
@@ -97,24 +90,20 @@ int Individual::eval_step()
     return result;
 }
 
+Score_rule Score_rule::current()
+{
+    const Settings& s = *Settings::inst();
+    return {s._task.weights_of_generation(s._pull, s._restart_generation), s._task.under_small, s._task.over_big};
+}
+
 float Individual::score(const std::array<uint64_t, 13>& counters, float start)
 {
-    const std::array<float, 13> w = score_weights();
-    float total = start;
-    for (uint64_t k = 0; k < counters.size(); ++k)
-        total = total + static_cast<float>(counters[k]) * w[k];
-    return total;
+    return Score_rule::current().of_results(counters, start);
 }
 
 float Individual::run_score(float start) const
 {
-    const TaskSettings& task = Settings::inst()->_task;
-    float total = score(_object_counter, start);
-    if (task.under_small != 0.0f)
-        total = total + static_cast<float>(_under_small) * task.under_small;
-    if (task.over_big != 0.0f)
-        total = total - static_cast<float>(_over_big) * task.over_big;
-    return total;
+    return Score_rule::current().of_run(_object_counter, _under_small, _over_big, start);
 }
 
 void Individual::begin_run()
@@ -192,11 +181,16 @@ float Individual::evaluate_fitness()
     const uint64_t first = s.first_world_seed();
     for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
         const uint64_t seed = first + i;
-        const std::shared_ptr<const Land_script>& script = run_worlds().find(i, seed);
+        const std::shared_ptr<const Land_script>& script = prepared_world(i, seed);
         play(script ? Tarvok_land(script) : Tarvok_land(seed));
         _fitness = run_score(_fitness);
     }
     return _fitness;
+}
+
+const std::shared_ptr<const Land_script>& Individual::prepared_world(uint64_t run, uint64_t seed)
+{
+    return run_worlds().find(run, seed);
 }
 
 float Individual::restart_choice_value() const

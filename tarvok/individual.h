@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "land.h"
+#include "lane_batch.h"
 #include "network.h"
 
 class Individual {
@@ -29,6 +30,13 @@ public:
     // called on one thread before individuals are evaluated on several.
     void prepare_evaluation();
     float evaluate_fitness();
+    // Fitness testing's batches (engine/batch_evaluation.h): at most this
+    // many individuals a call, evaluated together, one per lane of the
+    // processor's vector registers (lane_batch.h).
+    static uint64_t evaluation_batch();
+    // evaluate_fitness of each of them, into fitness[i], with the same
+    // results and the same state of every individual afterwards.
+    static void evaluate_batch(Individual* const* individuals, uint64_t count, float* fitness);
     void print() const;
     std::vector<Layer> getAnn() const { return _net.layers(); }
     const NetworkShape& shape() const { return _net.shape(); }
@@ -113,6 +121,15 @@ private:
     void rest_if_asked();
     // A whole run on the given world, without scoring it.
     void play(Tarvok_land world);
+    // The script of the generation's run `run` of the given seed, if it
+    // was made ahead (prepare_evaluation), else null.
+    static const std::shared_ptr<const Land_script>& prepared_world(uint64_t run, uint64_t seed);
+    // evaluate_batch on the given path.
+    static void evaluate_batch_on(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness);
+    // Evaluates the individuals, all of one layout the lanes take, in the
+    // lanes of one group.
+    static void evaluate_in_lanes(Individual* const* group, uint64_t count, lanes::Path path,
+                                  const std::vector<std::shared_ptr<const Land_script>>& scripts);
 
     float _fitness;
     Network _net;

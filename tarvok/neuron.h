@@ -16,6 +16,10 @@
 
 using weights = std::vector<float>;
 
+namespace lanes {
+struct Neuron_lanes;
+}
+
 // A mutated value within a range: drawn anew, or moved from `value` by the
 // settings' mutation step.
 float mutated_value(float value, const NeuronRanges::Range& r);
@@ -55,6 +59,11 @@ public:
     // ranges, or the given ones), as "bias -11 is outside [-10, 0]"; empty
     // when every one lies within.
     std::string out_of_range(const NeuronRanges& ranges = NeuronRanges()) const;
+
+    // Every value into lane `lane` of a group's neuron, and the state back
+    // from there, for evaluations in lanes (lane_batch.h).
+    void to_lane(lanes::Neuron_lanes& n, uint64_t lane) const;
+    void state_from_lane(const lanes::Neuron_lanes& n, uint64_t lane);
 
     // Every value, state included, for keeping a controller exactly.
     QJsonObject write() const;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "exponential.h"
+#include "lane_batch.h"
 #include "support.h"
 
 namespace {
@@ -71,6 +72,28 @@ TEST(Exponential, TakesThePathWithoutFusedMultiplyAddsWhereTheLibrarysPathsDisag
         const uint32_t library = bits(library_exp(from_bits(d.input)));
         EXPECT_TRUE(library == d.with_fma || library == d.without_fma) << std::hex << library;
         EXPECT_EQ(bits(exponential::exp(from_bits(d.input))), d.without_fma) << std::hex << d.input;
+    }
+}
+
+// The lane forms give the scalar form's bits, on the same sample and edges
+// and on every NaN sign.
+TEST(Exponential, EveryVectorPathGivesTheScalarBits)
+{
+    std::vector<float> inputs;
+    for (uint64_t i = 77; i < (uint64_t(1) << 32); i += 4093)
+        inputs.push_back(from_bits(uint32_t(i)));
+    for (const uint32_t edge : {0x00000000u, 0x80000000u, 0x7f800000u, 0xff800000u, 0x7fc00000u, 0xffc00001u,
+                                0x7f800001u, 0x42b00000u, 0xc2b00000u, 0x42b17218u, 0x42b17217u, 0xc2cff1b4u,
+                                0xc2cff1b5u, 0x4202422fu, 0xc27c65d9u})
+        inputs.push_back(from_bits(edge));
+    for (const lanes::Path path : {lanes::Path::SSE2, lanes::Path::AVX2}) {
+        if (!lanes::available(path))
+            continue;
+        std::vector<float> results(inputs.size());
+        lanes::exp_in_lanes(path, inputs.data(), results.data(), inputs.size());
+        for (size_t k = 0; k < inputs.size(); ++k)
+            ASSERT_EQ(bits(results[k]), bits(exponential::exp(inputs[k])))
+                << lanes::path_name(path) << std::hex << ", input 0x" << bits(inputs[k]);
     }
 }
 

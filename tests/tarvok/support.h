@@ -29,6 +29,7 @@ public:
     }
     static uint64_t pad(const Individual& i) { return i._l.getX(); }
     static uint64_t timer_left(const Individual& i) { return i._net.timer().remaining; }
+    static Timer& timer(Individual& i) { return i._net.timer(); }
     // Puts the individual on a world in a chosen position, as a run starts.
     static void place(Individual& i, Tarvok_land w)
     {
@@ -37,6 +38,12 @@ public:
     }
     // The run's steps with a small object wholly and a big one partly above the pad.
     static std::pair<uint64_t, uint64_t> shaping_counts(const Individual& i) { return {i._under_small, i._over_big}; }
+    static const Tarvok_land& world(const Individual& i) { return i._l; }
+    // Fitness testing's batch on a chosen path.
+    static void evaluate_batch(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness)
+    {
+        Individual::evaluate_batch_on(path, individuals, count, fitness);
+    }
 };
 
 // The bits of a float, and a float of given bits, for results that must
