@@ -1,8 +1,6 @@
 // The lane kernels for AVX2: 8 floats a register, groups of up to four
 // registers, 32 lanes. Compiled for AVX2 here only, and run only where the
 // processor has it (lanes::available).
-#include <immintrin.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +10,8 @@
 #include "lane_batch.h"
 
 #if defined(__x86_64__)
+
+#include <immintrin.h>
 
 #pragma GCC push_options
 #pragma GCC target("avx2")

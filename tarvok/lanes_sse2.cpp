@@ -1,7 +1,5 @@
 // The lane kernels for SSE2, which every x86-64 processor has: 4 floats a
 // register, groups of up to four registers, 16 lanes.
-#include <emmintrin.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +9,8 @@
 #include "lane_batch.h"
 
 #if defined(__x86_64__)
+
+#include <emmintrin.h>
 
 namespace {
 
