@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "batch_evaluation.h"
 #include "lane_batch.h"
 #include "support.h"
 
@@ -157,6 +158,34 @@ TEST_F(TrackerTest, ABatchOfMixedShapesGivesEachTheScalarResult)
             expect_same(*lane[k], *scalar[k], where);
         }
     }
+}
+
+// A task without the hook, as the agent is.
+struct Unhooked {
+    float evaluate_fitness() { return 1.0f; }
+};
+static_assert(!batch_evaluation::Hooked<Unhooked>::value, "a task without the hook is evaluated one by one");
+static_assert(batch_evaluation::Hooked<Individual>::value, "the tracker takes batches");
+
+// Fitness testing hands the tracker a group's worth at a time, and gets the
+// scalar step's fitness for each, in the batch's order.
+TEST_F(TrackerTest, TheEngineHandsTheTrackerAGroupAtATime)
+{
+    EXPECT_EQ(batch_evaluation::batch_size<Individual>(), lanes::group_width(lanes::chosen_path()));
+    EXPECT_EQ(batch_evaluation::batch_size<Unhooked>(), 1u);
+    settings()._rep_per_gen = 2;
+    std::vector<std::unique_ptr<Individual>> lane, scalar;
+    for (int k = 0; k < 5; ++k) {
+        lane.push_back(std::make_unique<Individual>());
+        scalar.push_back(lane.back()->get_copy());
+    }
+    std::vector<Individual*> batch;
+    for (const auto& i : lane)
+        batch.push_back(i.get());
+    std::vector<float> fitness(batch.size());
+    batch_evaluation::evaluate(batch.data(), batch.size(), fitness.data());
+    for (size_t k = 0; k < batch.size(); ++k)
+        EXPECT_EQ(bits(fitness[k]), bits(scalar[k]->evaluate_fitness())) << k;
 }
 
 TEST(LanePaths, TheEnvironmentNamesAPathTheProcessorHas)
