@@ -37,9 +37,14 @@ fi
 # The tracker of the baseline commit, from its files alone.
 baseline=""
 if [ -n "$baseline_rev" ]; then
-  rm -rf "$build/baseline-src"
-  mkdir -p "$build/baseline-src"
-  git -C "$root" archive "$baseline_rev" | tar -x -C "$build/baseline-src"
+  # Extracted again only for another commit, so that a build of it is kept.
+  commit=$(git -C "$root" rev-parse "$baseline_rev^{commit}")
+  if [ "$(cat "$build/baseline-src/.commit" 2>/dev/null)" != "$commit" ]; then
+    rm -rf "$build/baseline-src"
+    mkdir -p "$build/baseline-src"
+    git -C "$root" archive "$commit" | tar -x -C "$build/baseline-src"
+    echo "$commit" >"$build/baseline-src/.commit"
+  fi
   if ! { cmake -S "$build/baseline-src" -B "$build/baseline" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
            -DBUILD_BENCHMARKS=OFF "${launcher[@]}" "$@" &&
          cmake --build "$build/baseline" --target tarvok -j "$(nproc)"; } >"$build/baseline.log" 2>&1; then
@@ -129,10 +134,12 @@ done
 
 # Whole runs of the perf case: the specified network, 50 adults and 50
 # children, full replacement, 400 generations of one run each (39,950
-# evaluations of 600 steps), median wall time of five, against the minimal
-# loop.
-perf_case() {  # THREADS [PATH]: the median wall seconds
-  local dir times=()
+# evaluations of 600 steps), median of five, against the minimal loop. The
+# loop is timed on the processor clock, so one thread's runs are too (their
+# user and system seconds): the ratio then holds while other work on the
+# machine stretches the wall times.
+perf_case() {  # THREADS [PATH]: the median wall seconds and the median processor seconds
+  local dir walls=() processor=()
   dir=$(mktemp -d)
   cat >"$dir/perf.json" <<'JSON'
 {
@@ -147,29 +154,32 @@ perf_case() {  # THREADS [PATH]: the median wall seconds
 }
 JSON
   for _ in 1 2 3 4 5; do
-    local start end
-    start=$(date +%s.%N)
-    (cd "$dir" && TARVOK_LANES=${2:-} "$build/tarvok" perf.json --headless --quiet --log run.log --jobs "$1" >/dev/null)
-    end=$(date +%s.%N)
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
+    (cd "$dir" && TARVOK_LANES=${2:-} /usr/bin/time -f '%e %U %S' -o time.txt "$build/tarvok" perf.json --headless \
+       --quiet --log run.log --jobs "$1" >/dev/null)
+    walls+=("$(awk '{ print $1 }' "$dir/time.txt")")
+    processor+=("$(awk '{ printf "%.2f", $2 + $3 }' "$dir/time.txt")")
   done
   rm -rf "$dir"
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+  echo "$(printf '%s\n' "${walls[@]}" | sort -n | sed -n 3p) $(printf '%s\n' "${processor[@]}" | sort -n | sed -n 3p)"
 }
 perf_steps=$((39950 * 600))
 echo
-echo "Whole runs of the perf case (50 + 50, 400 generations, 1 run each), median of 5"
-perf1=$(perf_case 1)
-perf_row() {  # LABEL SECONDS
-  row "$1 ($2 s)" "$(awk -v s="$2" -v n="$perf_steps" 'BEGIN { print n / s }')" \
-    "$(awk -v s="$2" -v n="$perf_steps" -v m="$minimal" 'BEGIN { printf "%.2f x the minimal loop", n / s / m }')"
+echo "Whole runs of the perf case (50 + 50, 400 generations, 1 run each), median of 5;"
+echo "one thread's steps per second of processor time, two threads' of wall time"
+perf_row() {  # LABEL "WALL PROCESSOR"
+  local wall processor
+  read -r wall processor <<<"$2"
+  row "$1" "$(awk -v s="$processor" -v n="$perf_steps" 'BEGIN { print n / s }')" \
+    "$(awk -v s="$processor" -v n="$perf_steps" -v m="$minimal" -v w="$wall" \
+         'BEGIN { printf "%.2f x the minimal loop; %.2f s processor, %.2f s wall", n / s / m, s, w }')"
 }
+perf1=$(perf_case 1)
 perf_row "perf case, 1 thread" "$perf1"
 perf_row "perf case, 1 thread, scalar step" "$(perf_case 1 scalar)"
 if [ "$all" != 1 ]; then
-  perfn=$(perf_case "$all")
-  row "perf case, $all threads (${perfn} s)" "$(awk -v s="$perfn" -v n="$perf_steps" 'BEGIN { print n / s }')" \
-    "$(ratio "$perf1" "$perfn") x 1 thread"
+  read -r perfn _ <<<"$(perf_case "$all")"
+  row "perf case, $all threads" "$(awk -v s="$perfn" -v n="$perf_steps" 'BEGIN { print n / s }')" \
+    "$(ratio "${perf1%% *}" "$perfn") x 1 thread; $perfn s wall"
 fi
 
 # The shipped tracker settings on one thread: processor seconds (user and
