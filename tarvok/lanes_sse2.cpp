@@ -22,7 +22,7 @@ struct Sse2 {
     {
         typename V<N>::L entries;
         for (int i = 0; i < N; ++i)
-            entries[i] = int64_t(exponential::TABLE[index[i]]);
+            entries[i] = exponential::TABLE[index[i]];
         return entries;
     }
 
