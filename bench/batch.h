@@ -4,10 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <vector>
 
+#include "batch_evaluation.h"
 #include "individual.h"
 #include "settings.h"
 #include "worker_pool.h"
@@ -22,13 +24,22 @@ inline std::vector<std::unique_ptr<Individual>> random_individuals(uint64_t coun
     return batch;
 }
 
-// One generation's evaluations; the next call meets the next generation's
-// worlds.
+// One generation's evaluations, in the batches fitness testing hands out;
+// the next call meets the next generation's worlds.
 inline void evaluate_batch(std::vector<std::unique_ptr<Individual>>& batch, Worker_pool& workers)
 {
     for (auto& individual : batch)
         individual->prepare_evaluation();
-    workers.run(batch.size(), [&](uint64_t k) { benchmark::DoNotOptimize(batch[k]->evaluate_fitness()); });
+    std::vector<Individual*> order;
+    for (auto& individual : batch)
+        order.push_back(individual.get());
+    std::vector<float> fitness(batch.size());
+    const uint64_t size = batch_evaluation::batch_size<Individual>();
+    workers.run((batch.size() + size - 1) / size, [&](uint64_t b) {
+        const uint64_t first = b * size;
+        batch_evaluation::evaluate(&order[first], std::min<uint64_t>(size, batch.size() - first), &fitness[first]);
+    });
+    benchmark::DoNotOptimize(fitness.data());
     ++Settings::inst()->_current_gen;
 }
 

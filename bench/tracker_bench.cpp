@@ -1,6 +1,8 @@
 // Speed of the tracker's hot path: world steps, world construction, whole
-// evaluations on one and on every thread, against the bare arithmetic of a
-// step; and a whole generation of 200 adults and 200 children.
+// evaluations on one and on every thread (in lanes, as fitness testing
+// evaluates them, on the path TARVOK_LANES names or the widest), against
+// the bare arithmetic of a step; and a whole generation of 200 adults and
+// 200 children.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,7 @@
 #include "evolution.h"
 #include "individual.h"
 #include "land.h"
+#include "lane_batch.h"
 #include "minimal_tracker.h"
 #include "settings.h"
 
@@ -36,7 +39,8 @@ void world_construction(benchmark::State& state)
 BENCHMARK(world_construction);
 
 // One evaluation run of 600 steps per iteration, as rep_per_gen 1 does,
-// without the generation's prepared worlds.
+// without the generation's prepared worlds: an individual alone, on the
+// scalar step.
 void evaluate_fitness(benchmark::State& state)
 {
     Settings::recreate();
@@ -91,6 +95,7 @@ void tracker_against_minimal(benchmark::State& state)
     state.counters["steps_per_second"] = steps / real_seconds;
     state.counters["minimal_steps_per_second"] = steps / minimal_seconds;
     state.counters["of_minimal"] = minimal_seconds / real_seconds;
+    state.SetLabel(lanes::path_name(lanes::chosen_path()));
 }
 BENCHMARK(tracker_against_minimal);
 

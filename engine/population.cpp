@@ -4,6 +4,7 @@
 #include <iostream>
 #include <limits>
 
+#include "batch_evaluation.h"
 #include "notices.h"
 #include "report.h"
 #include "settings.h"
@@ -74,39 +75,49 @@ void Population::evaluate_all(Worker_pool* workers)
 {
     const uint64_t count = _genome.size() + _children.size();
     _results.resize(count);
+    // Neighbours in batches, for a task that evaluates several at once.
+    std::vector<Individual*> order(count);
+    for (uint64_t i = 0; i < count; ++i)
+        order[i] = &adult_or_child(i);
+    const uint64_t size = batch_evaluation::batch_size<Individual>();
+    const uint64_t batches = (count + size - 1) / size;
+    const auto evaluate = [&](uint64_t b) {
+        const uint64_t first = b * size;
+        batch_evaluation::evaluate(&order[first], std::min(size, count - first), &_results[first]);
+    };
     if (!workers || workers->jobs() == 1) {
-        for (uint64_t i = 0; i < count; ++i)
-            _results[i] = adult_or_child(i).evaluate_fitness();
+        for (uint64_t b = 0; b < batches; ++b)
+            evaluate(b);
         return;
     }
 
-    // Each individual's notices are kept apart and written afterwards in
+    // Each batch's notices are kept apart and written afterwards in
     // individual order, as one thread would have written them.
-    _notices.assign(count, std::string());
+    _notices.assign(batches, std::string());
     const auto write_notices = [this](uint64_t end) {
-        for (uint64_t i = 0; i < end; ++i)
-            if (!_notices[i].empty())
-                std::cerr << _notices[i] << std::flush;
+        for (uint64_t b = 0; b < end; ++b)
+            if (!_notices[b].empty())
+                std::cerr << _notices[b] << std::flush;
     };
-    std::vector<char> failed(count, 0);
+    std::vector<char> failed(batches, 0);
     try {
-        workers->run(count, [&](uint64_t i) {
+        workers->run(batches, [&](uint64_t b) {
             const Notice_buffer buffer;
             try {
-                _results[i] = adult_or_child(i).evaluate_fitness();
+                evaluate(b);
             } catch (...) {
-                failed[i] = 1;
-                _notices[i] = buffer.text();
+                failed[b] = 1;
+                _notices[b] = buffer.text();
                 throw;
             }
-            _notices[i] = buffer.text();
+            _notices[b] = buffer.text();
         });
     } catch (...) {
         // One thread would have stopped at the first failure.
         write_notices(std::find(failed.begin(), failed.end(), 1) - failed.begin() + 1);
         throw;
     }
-    write_notices(count);
+    write_notices(batches);
 }
 
 void Population::adult_selection()

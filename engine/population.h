@@ -96,7 +96,7 @@ private:
     uint64_t best_index() const;
     void fitness_testing(Worker_pool* workers = nullptr);
     // The fitness of every adult and then every child, in that order, into
-    // _results.
+    // _results; in batches where the task has the hook (batch_evaluation.h).
     void evaluate_all(Worker_pool* workers);
     Individual& adult_or_child(uint64_t i) const;
     void adult_selection();
@@ -132,7 +132,7 @@ private:
     uint64_t _generation_offset = 0;  // generations before the last restart
     uint64_t _evaluations = 0;  // fitness evaluations since the run began
     std::vector<float> _results;        // of the last fitness testing, adults first
-    std::vector<std::string> _notices;  // per individual, while evaluated on threads
+    std::vector<std::string> _notices;  // per batch, while evaluated on threads
     IncreasingComparator _increasing_comparator;
     DecreasingComparator _decreasing_comparator;
 };

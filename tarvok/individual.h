@@ -1,6 +1,6 @@
 #pragma once
-// A tracker controller: a recurrent network of two layers of two neurons,
-// its own world and the counts of object results of the current run.
+// A tracker controller in its world: its network (network.h), its own
+// world, the counts of object results of the current run and their score.
 
 #include <QJsonArray>
 #include <array>
@@ -11,13 +11,8 @@
 #include <vector>
 
 #include "land.h"
-#include "network_settings.h"
-#include "neuron.h"
-#include "timer.h"
-
-struct Layer {
-    std::vector<Neuron> _v;
-};
+#include "lane_batch.h"
+#include "network.h"
 
 class Individual {
 public:
@@ -26,6 +21,8 @@ public:
     // The built shape of two layers of two neurons.
     explicit Individual(std::vector<Layer> ann);
     Individual(std::vector<Layer> ann, NetworkShape shape, Timer timer);
+    // The given network, not evaluated yet, on the world of seed 0.
+    explicit Individual(Network net);
 
     // Evaluates an individual that has never been evaluated first.
     float getFitness();
@@ -33,9 +30,16 @@ public:
     // called on one thread before individuals are evaluated on several.
     void prepare_evaluation();
     float evaluate_fitness();
+    // Fitness testing's batches (engine/batch_evaluation.h): at most this
+    // many individuals a call, evaluated together, one per lane of the
+    // processor's vector registers (lane_batch.h).
+    static uint64_t evaluation_batch();
+    // evaluate_fitness of each of them, into fitness[i], with the same
+    // results and the same state of every individual afterwards.
+    static void evaluate_batch(Individual* const* individuals, uint64_t count, float* fitness);
     void print() const;
-    std::vector<Layer> getAnn() const { return _ann; }
-    const NetworkShape& shape() const { return _shape; }
+    std::vector<Layer> getAnn() const { return _net.layers(); }
+    const NetworkShape& shape() const { return _net.shape(); }
 
     std::unique_ptr<Individual> get_copy() const;
     std::unique_ptr<Individual> cross_over(const std::unique_ptr<Individual>& in) const;
@@ -105,25 +109,12 @@ private:
 
     // One world step under the network's control; returns the step's result.
     int eval_step();
-    // The network layouts a step is compiled for: two layers of two neurons
-    // (the built one), the same with a timer, and any other shape.
-    enum Layout { TWO_BY_TWO, TWO_BY_TWO_TIMED, ANY_SHAPE };
-    Layout layout() const;
-    // The network's move for the sensor values, "pull" given, for two
-    // layers of two neurons, with the timer when `Timed`.
-    template <bool Timed>
-    Move decide(const Sensors& above, bool pull);
-    // The same for any other shape.
-    Move decide_shaped(const Sensors& above, bool pull);
     // eval_step with "pull" given, for the loop of a run; `Shaping` counts
     // the steps the shaping terms score.
-    template <bool Shaping, Layout L>
+    template <bool Shaping, Network::Layout L>
     int network_step(bool pull);
-    template <bool Shaping, Layout L>
+    template <bool Shaping, Network::Layout L>
     void play_steps(bool pull);
-    // Calls f with the layout of this network as a compile-time constant.
-    template <typename F>
-    void with_layout(const F& f) const;
     // Counts the step of `m` for the shaping terms: the object as the step
     // finds it against the pad where the move leaves it.
     void count_shaping(const Move& m);
@@ -133,11 +124,18 @@ private:
     void rest_if_asked();
     // A whole run on the given world, without scoring it.
     void play(Tarvok_land world);
+    // The script of the generation's run `run` of the given seed, if it
+    // was made ahead (prepare_evaluation), else null.
+    static const std::shared_ptr<const Land_script>& prepared_world(uint64_t run, uint64_t seed);
+    // evaluate_batch on the given path.
+    static void evaluate_batch_on(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness);
+    // Evaluates the individuals, all of one layout the lanes take, in the
+    // lanes of one group.
+    static void evaluate_in_lanes(Individual* const* group, uint64_t count, lanes::Path path,
+                                  const std::vector<std::shared_ptr<const Land_script>>& scripts);
 
     float _fitness;
-    std::vector<Layer> _ann;
-    NetworkShape _shape;
-    Timer _timer;  // used with _shape.timer
+    Network _net;
     Tarvok_land _l;
     std::array<uint64_t, 13> _object_counter{};
     // Steps of the run with a small object wholly and a big one partly above

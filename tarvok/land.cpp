@@ -24,8 +24,13 @@ Tarvok_land::Tarvok_land(uint64_t seed) : _seed(static_cast<uint32_t>(seed))
 }
 
 Tarvok_land::Tarvok_land(std::shared_ptr<const Land_script> script)
-    : _f{script->_first.x, Y_SIZE - 1, script->_first.l}, _x(script->_pad), _seed(script->_seed),
+    : _f{script->_objects[0].x, Y_SIZE - 1, script->_objects[0].l}, _x(script->_pad), _seed(script->_seed),
       _script(std::move(script))
+{
+}
+
+Tarvok_land::Tarvok_land(std::shared_ptr<const Land_script> script, uint64_t pad, Falling_object f, uint64_t made)
+    : _f(f), _x(pad), _seed(script->_seed), _made(made), _script(std::move(script))
 {
 }
 
@@ -38,8 +43,8 @@ draws::Generator& Tarvok_land::generator()
 
 void Tarvok_land::generate_new_object()
 {
-    if (_script && _made < _script->_next.size()) {
-        const Land_script::Object& next = _script->_next[_made];
+    if (_script && _made + 1 < _script->_objects.size()) {
+        const Land_script::Object& next = _script->_objects[_made + 1];
         _f.x = next.x;
         _f.l = next.l;
     } else {
@@ -77,10 +82,10 @@ Land_script::Land_script(uint64_t seed, uint64_t objects) : _seed(static_cast<ui
 {
     Tarvok_land world(seed);
     _pad = static_cast<uint8_t>(world._x);
-    _first = {static_cast<uint8_t>(world._f.x), static_cast<uint8_t>(world._f.l)};
-    _next.reserve(objects);
+    _objects.reserve(objects + 1);
+    _objects.push_back({static_cast<uint8_t>(world._f.x), static_cast<uint8_t>(world._f.l)});
     for (uint64_t k = 0; k < objects; ++k) {
         world.generate_new_object();
-        _next.push_back({static_cast<uint8_t>(world._f.x), static_cast<uint8_t>(world._f.l)});
+        _objects.push_back({static_cast<uint8_t>(world._f.x), static_cast<uint8_t>(world._f.l)});
     }
 }

@@ -44,6 +44,10 @@ public:
     // The same world as Tarvok_land(script's seed), reading its objects
     // from the script as long as it has them.
     explicit Tarvok_land(std::shared_ptr<const Land_script> script);
+    // That world as it stands once `made` objects after the first have
+    // come: the pad at column `pad`, the current object `f`. For runs
+    // played elsewhere (the lanes), handed back.
+    Tarvok_land(std::shared_ptr<const Land_script> script, uint64_t pad, Falling_object f, uint64_t made);
 
     // Set by branches on purpose: the sensors seldom change from one step
     // to the next, so the processor guesses them right before the pad's
@@ -131,18 +135,22 @@ private:
 // generator per individual and run.
 class Land_script {
 public:
+    struct Object {
+        uint8_t x;  // leftmost column
+        uint8_t l;  // length
+    };
+
     // The start of the world of `seed` and the next `objects` objects.
     Land_script(uint64_t seed, uint64_t objects);
 
+    uint64_t pad() const { return _pad; }
+    // The first object, then those that come after it, in order.
+    const std::vector<Object>& objects() const { return _objects; }
+
 private:
     friend class Tarvok_land;
-    struct Object {
-        uint8_t x;
-        uint8_t l;
-    };
 
     uint32_t _seed;
     uint8_t _pad;
-    Object _first;
-    std::vector<Object> _next;
+    std::vector<Object> _objects;
 };

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "controller_json.h"
+#include "lane_batch.h"
 #include "settings.h"
 
 namespace {
@@ -59,6 +60,22 @@ void Neuron::mutate(const NeuronRanges& ranges)
     }
 }
 
+void Neuron::to_lane(lanes::Neuron_lanes& n, uint64_t lane) const
+{
+    for (std::size_t i = 0; i < _w.size(); ++i)
+        n.w[i][lane] = _w[i];
+    n.bias[lane] = _bias;
+    n.self_w[lane] = _self_w;
+    n.layer_w[lane] = _layer_w;
+    n.gain[lane] = _gain;
+    n.time[lane] = _time;
+    n.state[lane] = _prev;
+}
+
+void Neuron::state_from_lane(const lanes::Neuron_lanes& n, uint64_t lane)
+{
+    _prev = n.state[lane];
+}
 
 void Neuron::print() const
 {

@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "exponential.h"
 #include "network_settings.h"
 
 using weights = std::vector<float>;
+
+namespace lanes {
+struct Neuron_lanes;
+}
 
 // A mutated value within a range: drawn anew, or moved from `value` by the
 // settings' mutation step.
@@ -57,6 +62,11 @@ public:
     // when every one lies within.
     std::string out_of_range(const NeuronRanges& ranges = NeuronRanges()) const;
 
+    // Every value into lane `lane` of a group's neuron, and the state back
+    // from there, for evaluations in lanes (lane_batch.h).
+    void to_lane(lanes::Neuron_lanes& n, uint64_t lane) const;
+    void state_from_lane(const lanes::Neuron_lanes& n, uint64_t lane);
+
     // Every value, state included, for keeping a controller exactly.
     QJsonObject write() const;
     // Throws ControllerError naming `where` when a field is missing, not a
@@ -78,9 +88,8 @@ private:
         return out;
     }
     // x times the logistic function of gain * x: 0 at 0, unbounded above.
-    // Where expf would overflow or its result vanish beside 1, the result is
-    // known without it: the library's paths for those cases set errno and
-    // cost more than the whole rest of the function.
+    // Where the exponential would overflow or its result vanish beside 1,
+    // the result is known without it.
     float sigmoid(const float& x) const
     {
         const float e = -(x * _gain);
@@ -88,10 +97,10 @@ private:
             return x / std::numeric_limits<float>::infinity();
         if (e < EXP_BESIDE_ONE)
             return x / 1.0f;
-        return x / (1.0f + std::exp(e));
+        return x / (1.0f + exponential::exp(e));
     }
-    // expf is infinite above log(FLT_MAX) = 88.72...; below -17 it is under
-    // half the spacing of floats at 1, so 1 + expf rounds to 1 exactly.
+    // e^x is infinite above log(FLT_MAX) = 88.72...; below -17 it is under
+    // half the spacing of floats at 1, so 1 + e^x rounds to 1 exactly.
     static constexpr float EXP_OVERFLOWS = 89.0f;
     static constexpr float EXP_BESIDE_ONE = -17.0f;
 

@@ -32,13 +32,6 @@ protected:
     }
 };
 
-uint32_t bits(float f)
-{
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
 TEST_F(NetworkShapeTest, SigmoidShortCutsGiveThePlainFormulasBits)
 {
     // x / (1 + e^(-x gain)) without the short cuts, against the neuron's
@@ -53,7 +46,7 @@ TEST_F(NetworkShapeTest, SigmoidShortCutsGiveThePlainFormulasBits)
                 const float input[1] = {v};
                 const float got = n.eval(input, 1, 0.0f);
                 const float sum = 0.0f + v * 1.0f;  // the neuron's sum: bias, then the input
-                const float plain = sum / (1.0f + std::exp(-(sum * gain)));
+                const float plain = sum / (1.0f + exponential::exp(-(sum * gain)));
                 ASSERT_EQ(bits(got), bits(plain)) << "x " << v << " gain " << gain;
             }
     for (const float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -62,7 +55,7 @@ TEST_F(NetworkShapeTest, SigmoidShortCutsGiveThePlainFormulasBits)
         const float input[1] = {v};
         const float got = n.eval(input, 1, 0.0f);
         const float sum = 0.0f + v * 1.0f;
-        const float plain = sum / (1.0f + std::exp(-sum));
+        const float plain = sum / (1.0f + exponential::exp(-sum));
         EXPECT_TRUE(bits(got) == bits(plain) || (std::isnan(got) && std::isnan(plain))) << v;
     }
 }

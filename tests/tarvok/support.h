@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "controller_json.h"
@@ -24,10 +25,11 @@ public:
     // step the individual's shape is compiled for.
     static int step_as_any_shape(Individual& i)
     {
-        return i._l.apply(i.decide_shaped(i._l.get_above(), Settings::inst()->_pull));
+        return i._l.apply(i._net.decide_any_shape(i._l.get_above(), Settings::inst()->_pull));
     }
     static uint64_t pad(const Individual& i) { return i._l.getX(); }
-    static uint64_t timer_left(const Individual& i) { return i._timer.remaining; }
+    static uint64_t timer_left(const Individual& i) { return i._net.timer().remaining; }
+    static Timer& timer(Individual& i) { return i._net.timer(); }
     // Puts the individual on a world in a chosen position, as a run starts.
     static void place(Individual& i, Tarvok_land w)
     {
@@ -36,7 +38,29 @@ public:
     }
     // The run's steps with a small object wholly and a big one partly above the pad.
     static std::pair<uint64_t, uint64_t> shaping_counts(const Individual& i) { return {i._under_small, i._over_big}; }
+    static const Tarvok_land& world(const Individual& i) { return i._l; }
+    // Fitness testing's batch on a chosen path.
+    static void evaluate_batch(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness)
+    {
+        Individual::evaluate_batch_on(path, individuals, count, fitness);
+    }
 };
+
+// The bits of a float, and a float of given bits, for results that must
+// agree bit for bit.
+inline uint32_t bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+inline float from_bits(uint32_t b)
+{
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+}
 
 class TrackerTest : public testing::Test {
 protected:
