@@ -13,8 +13,13 @@
 
 #include <immintrin.h>
 
+// Every function from here to the end of the namespace is built for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace {
 
@@ -57,7 +62,11 @@ void exp_avx2_lanes(const float* x, float* result, uint64_t count)
 
 }  // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 void lanes::play_avx2(Group& group)
 {
