@@ -1,9 +1,9 @@
-#include "assessment.h"
+#include "agent/assessment.h"
 
 #include <sstream>
 
-#include "reference_rule.h"
-#include "settings.h"
+#include "agent/reference_rule.h"
+#include "engine/settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "individual.h"
+#include "agent/individual.h"
 
 class Assessment {
 public:

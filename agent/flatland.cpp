@@ -1,10 +1,10 @@
 // A flatland world built from its seed, and the notice of a turn about.
-#include "flatland.h"
+#include "agent/flatland.h"
 
 #include <iostream>
 
-#include "draws.h"
-#include "notices.h"
+#include "engine/draws.h"
+#include "engine/notices.h"
 
 namespace {
 

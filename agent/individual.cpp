@@ -1,12 +1,12 @@
-#include "individual.h"
+#include "agent/individual.h"
 
 #include <algorithm>
 #include <iostream>
 #include <limits>
 
-#include "controller_json.h"
-#include "settings.h"
-#include "world_cache.h"
+#include "app/controller_json.h"
+#include "engine/settings.h"
+#include "engine/world_cache.h"
 
 namespace {
 

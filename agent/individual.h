@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "flatland.h"
-#include "neuron.h"
+#include "agent/flatland.h"
+#include "agent/neuron.h"
 
 struct Layer {
     std::vector<Neuron> _v;

@@ -1,9 +1,9 @@
-#include "neuron.h"
+#include "agent/neuron.h"
 
 #include <iostream>
 
-#include "controller_json.h"
-#include "settings.h"
+#include "app/controller_json.h"
+#include "engine/settings.h"
 
 Neuron::Neuron(const uint64_t& connections)
 {

@@ -1,4 +1,4 @@
-#include "reference_rule.h"
+#include "agent/reference_rule.h"
 
 uint64_t greedy_move(const Surrounding& s)
 {

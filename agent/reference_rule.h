@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "flatland.h"
+#include "agent/flatland.h"
 
 // The move for what the agent senses: 0 turns left, 1 goes straight, 2
 // turns right (as Flatland::move_agent takes it).

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "agent/assessment.h"
+#include "agent/individual.h"
+#include "agent/replay_summary.h"
+
 namespace task {
 constexpr const char* DEFAULT_SETTINGS = "../agent/settings.json";
 constexpr const char* KIND = "flatland";  // controllers are exchanged between programs of one kind

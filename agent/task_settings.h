@@ -1,7 +1,7 @@
 #pragma once
 // The task's own optional settings keys: none.
 
-#include "settings_reader.h"
+#include "engine/settings_reader.h"
 
 class Settings;
 

@@ -1,5 +1,5 @@
 // The build's identity, from the header written at build time.
-#include "build_info.h"
+#include "app/build_info.h"
 
 #include "build_commit.h"
 

@@ -1,4 +1,4 @@
-#include "checkpoint.h"
+#include "app/checkpoint.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,12 +14,12 @@
 #include <sstream>
 #include <tuple>
 
-#include "atomic_file.h"
-#include "controller_json.h"
-#include "input_file.h"
-#include "run_rules.h"
-#include "settings.h"
-#include "task.h"
+#include "app/atomic_file.h"
+#include "app/controller_json.h"
+#include "engine/input_file.h"
+#include "engine/run_rules.h"
+#include "engine/settings.h"
+#include "engine/task_contract.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "evolution.h"
+#include "engine/evolution.h"
 
 // A checkpoint that cannot be used: another program or build, other
 // settings, a damaged or foreign file. The text starts with the path.

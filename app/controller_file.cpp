@@ -1,4 +1,4 @@
-#include "controller_file.h"
+#include "app/controller_file.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -6,12 +6,12 @@
 #include <boost/property_tree/ptree.hpp>
 #include <iostream>
 
-#include "atomic_file.h"
-#include "input_file.h"
-#include "effective_settings.h"
-#include "json_text.h"
-#include "settings.h"
-#include "task.h"
+#include "app/atomic_file.h"
+#include "engine/input_file.h"
+#include "app/effective_settings.h"
+#include "engine/json_text.h"
+#include "engine/settings.h"
+#include "engine/task_contract.h"
 
 namespace {
 constexpr int FORMAT = 1;

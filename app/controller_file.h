@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "controller_json.h"
-#include "individual.h"
+#include "app/controller_json.h"
+#include "engine/task_contract.h"
 
 // The rules a controller was judged by when it was made: the program that
 // made it (which, for the tracker, is the build's scoring), and every

@@ -1,4 +1,4 @@
-#include "controller_json.h"
+#include "app/controller_json.h"
 
 #include <cmath>
 #include <limits>

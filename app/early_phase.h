@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 template <typename Task, typename = void>
 struct has_early_generations : std::false_type {};

@@ -1,10 +1,10 @@
-#include "effective_settings.h"
+#include "app/effective_settings.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
-#include "headless_replay.h"
+#include "app/headless_replay.h"
 
-#include "replay_summary.h"
-#include "task.h"
+#include "engine/task_contract.h"
 
 void HeadlessReplay::run(std::unique_ptr<Individual> individual, bool count_pulls)
 {

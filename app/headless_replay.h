@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "individual.h"
+#include "engine/task_contract.h"
 
 class HeadlessReplay {
 public:

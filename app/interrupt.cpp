@@ -1,4 +1,4 @@
-#include "interrupt.h"
+#include "app/interrupt.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "atomic_file.h"
-#include "output_lock.h"
+#include "app/atomic_file.h"
+#include "app/output_lock.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Raw JSON texts spliced into Qt's output.
-#include "json_splice.h"
+#include "app/json_splice.h"
 
 #include <QJsonDocument>
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "app/options.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "build_info.h"
-#include "plot_file.h"
-#include "settings.h"
-#include "task.h"
+#include "app/build_info.h"
+#include "app/plot_file.h"
+#include "engine/settings.h"
+#include "engine/task_contract.h"
 
 namespace {
 

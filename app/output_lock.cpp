@@ -1,4 +1,4 @@
-#include "output_lock.h"
+#include "app/output_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstring>
 
-#include "atomic_file.h"
+#include "app/atomic_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output_path.h"
+#include "app/output_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "atomic_file.h"
+#include "app/atomic_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plot_file.h"
+#include "app/plot_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -10,8 +10,8 @@
 #include <QSvgGenerator>
 #include <memory>
 
-#include "atomic_file.h"
-#include "fitness_plot.h"
+#include "app/atomic_file.h"
+#include "chart/fitness_plot.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stats.h"
+#include "engine/stats.h"
 
 // True for names ending in `ending` (lower case) in any case.
 inline bool has_ending(const std::string& path, const std::string& ending)

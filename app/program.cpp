@@ -1,4 +1,4 @@
-#include "program.h"
+#include "app/program.h"
 
 #include <QtGlobal>
 #include <iostream>
@@ -8,28 +8,27 @@
 
 #include <unistd.h>
 
-#include "assessment.h"
-#include "atomic_file.h"
-#include "checkpoint.h"
-#include "controller_file.h"
-#include "early_phase.h"
-#include "effective_settings.h"
-#include "evolution.h"
-#include "headless_replay.h"
-#include "interrupt.h"
-#include "options.h"
-#include "output_lock.h"
-#include "output_path.h"
-#include "plot_file.h"
-#include "progress.h"
-#include "report.h"
-#include "run_record.h"
-#include "run_windows.h"
-#include "settings.h"
-#include "settings_warnings.h"
-#include "stats_file.h"
-#include "task.h"
-#include "worker_pool.h"
+#include "engine/task_contract.h"
+#include "app/atomic_file.h"
+#include "app/checkpoint.h"
+#include "app/controller_file.h"
+#include "app/early_phase.h"
+#include "app/effective_settings.h"
+#include "engine/evolution.h"
+#include "app/headless_replay.h"
+#include "app/interrupt.h"
+#include "app/options.h"
+#include "app/output_lock.h"
+#include "app/output_path.h"
+#include "app/plot_file.h"
+#include "app/progress.h"
+#include "engine/report.h"
+#include "app/run_record.h"
+#include "app/run_windows.h"
+#include "engine/settings.h"
+#include "engine/settings_warnings.h"
+#include "app/stats_file.h"
+#include "engine/worker_pool.h"
 
 #include <chrono>
 #include <climits>

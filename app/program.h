@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run_windows.h"
+#include "app/run_windows.h"
 
 // The whole program: command line, settings, evolution, closing report and
 // replay, with the windows the program's main() hands in. Returns the exit

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "stats.h"
+#include "engine/stats.h"
 
 class Progress {
 public:

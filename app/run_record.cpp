@@ -1,5 +1,5 @@
 // The run record: gathered as the program goes, written once at its end.
-#include "run_record.h"
+#include "app/run_record.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -13,12 +13,12 @@
 
 #include <sys/resource.h>
 
-#include "atomic_file.h"
-#include "build_info.h"
-#include "effective_settings.h"
-#include "json_splice.h"
-#include "options.h"
-#include "settings.h"
+#include "app/atomic_file.h"
+#include "app/build_info.h"
+#include "app/effective_settings.h"
+#include "app/json_splice.h"
+#include "app/options.h"
+#include "engine/settings.h"
 
 namespace {
 

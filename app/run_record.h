@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "evolution.h"
+#include "engine/evolution.h"
 
 struct Options;
 

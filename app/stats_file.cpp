@@ -1,4 +1,4 @@
-#include "stats_file.h"
+#include "app/stats_file.h"
 
 #include <algorithm>
 #include <cerrno>

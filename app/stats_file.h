@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "stats.h"
+#include "engine/stats.h"
 
 class StatsFile {
 public:

@@ -4,11 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "batch.h"
-#include "evolution.h"
-#include "flatland.h"
-#include "individual.h"
-#include "settings.h"
+#include "bench/batch.h"
+#include "engine/evolution.h"
+#include "agent/flatland.h"
+#include "agent/individual.h"
+#include "engine/settings.h"
 
 namespace {
 

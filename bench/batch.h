@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "batch_evaluation.h"
-#include "individual.h"
-#include "settings.h"
-#include "worker_pool.h"
+#include "engine/batch_evaluation.h"
+#include "engine/task_contract.h"
+#include "engine/settings.h"
+#include "engine/worker_pool.h"
 
 namespace bench {
 

@@ -1,12 +1,12 @@
 // The tracker step's bare arithmetic, written as plainly as it can be.
-#include "minimal_tracker.h"
+#include "bench/minimal_tracker.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
 
-#include "land.h"
+#include "tarvok/land.h"
 
 World_course::World_course(uint64_t seed, uint64_t steps)
 {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "individual.h"
+#include "tarvok/individual.h"
 
 // The objects a world lets fall, in order, and where its pad starts.
 struct World_course {

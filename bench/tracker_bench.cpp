@@ -6,13 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "batch.h"
-#include "evolution.h"
-#include "individual.h"
-#include "land.h"
-#include "lane_batch.h"
-#include "minimal_tracker.h"
-#include "settings.h"
+#include "bench/batch.h"
+#include "engine/evolution.h"
+#include "tarvok/individual.h"
+#include "tarvok/land.h"
+#include "tarvok/lane_batch.h"
+#include "bench/minimal_tracker.h"
+#include "engine/settings.h"
 
 namespace {
 

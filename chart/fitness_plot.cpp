@@ -1,6 +1,6 @@
 // The fitness chart: axes, legend, title and the series.
 
-#include "fitness_plot.h"
+#include "chart/fitness_plot.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -11,8 +11,8 @@
 #include <limits>
 #include <sstream>
 
-#include "fitness_scale.h"
-#include "restart_phases.h"
+#include "chart/fitness_scale.h"
+#include "chart/restart_phases.h"
 
 namespace {
 

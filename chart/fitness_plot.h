@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "stats.h"
+#include "engine/stats.h"
 
 class QPainter;
 class QRect;

@@ -1,12 +1,12 @@
 // The fitness range of a chart, robust against a run's first generations.
 
-#include "fitness_scale.h"
+#include "chart/fitness_scale.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "restart_phases.h"
+#include "chart/restart_phases.h"
 
 namespace {
 

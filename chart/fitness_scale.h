@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stats.h"
+#include "engine/stats.h"
 
 struct FitnessScale {
     double low;

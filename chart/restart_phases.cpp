@@ -1,6 +1,6 @@
 // A run's restarts as its records show them.
 
-#include "restart_phases.h"
+#include "chart/restart_phases.h"
 
 std::vector<std::size_t> restart_starts(const std::vector<GenerationRecord>& history)
 {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stats.h"
+#include "engine/stats.h"
 
 // The positions in `history` of the first record of every restart after
 // the first: where a record's restart differs from the one before it.

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "population.h"
-#include "settings.h"
+#include "engine/population.h"
+#include "engine/settings.h"
 
 // Adults first_adult .. n-1 are replaced, in order, by the children from
 // first_child on; the replaced adults are destroyed.

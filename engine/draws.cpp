@@ -1,4 +1,4 @@
-#include "draws.h"
+#include "engine/draws.h"
 
 namespace draws {
 

@@ -1,12 +1,12 @@
-#include "evolution.h"
+#include "engine/evolution.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "report.h"
-#include "run_rules.h"
-#include "settings.h"
-#include "worker_pool.h"
+#include "engine/report.h"
+#include "engine/run_rules.h"
+#include "engine/settings.h"
+#include "engine/worker_pool.h"
 
 namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "population.h"
-#include "stats.h"
+#include "engine/population.h"
+#include "engine/stats.h"
 
 // Everything a run is between two generations, to continue it exactly.
 struct EvolutionState {

@@ -1,4 +1,4 @@
-#include "json_text.h"
+#include "engine/json_text.h"
 
 #include <boost/property_tree/json_parser.hpp>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The per-thread choice between standard error and a buffer.
-#include "notices.h"
+#include "engine/notices.h"
 
 #include <iostream>
 

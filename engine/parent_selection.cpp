@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "population.h"
-#include "settings.h"
+#include "engine/population.h"
+#include "engine/settings.h"
 
 // stacked_fitness holds the running sums of the weights in _genome order.
 // A pick is the first position whose running sum reaches the draw; when

@@ -1,14 +1,14 @@
-#include "population.h"
+#include "engine/population.h"
 
 #include <algorithm>
 #include <iostream>
 #include <limits>
 
-#include "batch_evaluation.h"
-#include "notices.h"
-#include "report.h"
-#include "settings.h"
-#include "worker_pool.h"
+#include "engine/batch_evaluation.h"
+#include "engine/notices.h"
+#include "engine/report.h"
+#include "engine/settings.h"
+#include "engine/worker_pool.h"
 
 Population::Population()
 {

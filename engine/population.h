@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "individual.h"
-#include "stats.h"
+#include "engine/task_contract.h"
+#include "engine/stats.h"
 
 class Worker_pool;
 

@@ -1,9 +1,9 @@
-#include "report.h"
+#include "engine/report.h"
 
 #include <iostream>
 #include <sstream>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 void report_line(const char* label)
 {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "stats.h"
+#include "engine/stats.h"
 
 void report_line(const char* label);
 void report_line(const char* label, float value);

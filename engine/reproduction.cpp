@@ -1,8 +1,8 @@
 // Reproduction: exactly _children_count new children, each a crossover of two
 // parents or a copy of one, then mutated a geometric number of times.
 
-#include "population.h"
-#include "settings.h"
+#include "engine/population.h"
+#include "engine/settings.h"
 
 void Population::reproduction()
 {

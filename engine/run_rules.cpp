@@ -1,9 +1,9 @@
 // The rules a run follows from one generation to the next.
-#include "run_rules.h"
+#include "engine/run_rules.h"
 
 #include <algorithm>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 bool restart_met_stop_rule(const std::vector<GenerationRecord>& history, uint64_t done, uint64_t start)
 {

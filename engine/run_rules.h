@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stats.h"
+#include "engine/stats.h"
 
 // Whether the restart that began after the first `start` of the first
 // `done` records has met the stop rule: the configured count of

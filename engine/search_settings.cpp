@@ -1,4 +1,4 @@
-#include "search_settings.h"
+#include "engine/search_settings.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "settings_reader.h"
+#include "engine/settings_reader.h"
 
 struct SearchSettings {
     // "evolution.restarts": runs one after another, each with a fresh

@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "engine/settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,10 +8,9 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "individual.h"
-#include "settings_reader.h"
-#include "settings_warnings.h"
-#include "task.h"
+#include "engine/task_contract.h"
+#include "engine/settings_reader.h"
+#include "engine/settings_warnings.h"
 
 Settings* Settings::_i = nullptr;
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "draws.h"
-#include "search_settings.h"
-#include "settings_document.h"
-#include "settings_reader.h"
-#include "task_settings.h"
+#include "engine/draws.h"
+#include "engine/search_settings.h"
+#include "engine/settings_document.h"
+#include "engine/settings_reader.h"
+#include "engine/task_keys.h"
 
 class SettingsReader;
 

@@ -1,10 +1,10 @@
-#include "settings_document.h"
+#include "engine/settings_document.h"
 
 #include <algorithm>
 
-#include "input_file.h"
-#include "json_text.h"
-#include "settings.h"
+#include "engine/input_file.h"
+#include "engine/json_text.h"
+#include "engine/settings.h"
 
 namespace {
 

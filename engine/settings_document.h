@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "json_text.h"
+#include "engine/json_text.h"
 
 // Nesting deeper than this is refused before the JSON reader, which would
 // otherwise recurse until the stack runs out. Settings need three levels.

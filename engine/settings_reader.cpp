@@ -1,4 +1,4 @@
-#include "settings_reader.h"
+#include "engine/settings_reader.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 namespace pt = boost::property_tree;
 

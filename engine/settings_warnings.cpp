@@ -1,10 +1,10 @@
 // Combinations of settings that defeat themselves, and runs that restarts
 // or islands multiply.
-#include "settings_warnings.h"
+#include "engine/settings_warnings.h"
 
 #include <type_traits>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 namespace {
 

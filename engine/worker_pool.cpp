@@ -1,6 +1,6 @@
 // Worker threads with one lock and two condition variables; no item is
 // handed out or counted outside the lock.
-#include "worker_pool.h"
+#include "engine/worker_pool.h"
 
 #include <algorithm>
 #include <sched.h>

@@ -1,10 +1,10 @@
-#include "assessment.h"
+#include "tarvok/assessment.h"
 
 #include <iomanip>
 #include <sstream>
 #include <string>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 namespace {
 

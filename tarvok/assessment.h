@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "individual.h"
+#include "tarvok/individual.h"
 
 class Assessment {
 public:

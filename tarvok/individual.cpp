@@ -1,14 +1,14 @@
 // The tracker controller in its world: its runs, their counts and score,
 // and the fitness over a generation's worlds.
-#include "individual.h"
+#include "tarvok/individual.h"
 
 #include <iostream>
 #include <limits>
 
-#include "assessment.h"
-#include "score_rule.h"
-#include "settings.h"
-#include "world_cache.h"
+#include "tarvok/assessment.h"
+#include "tarvok/score_rule.h"
+#include "engine/settings.h"
+#include "engine/world_cache.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "land.h"
-#include "lane_batch.h"
-#include "network.h"
+#include "tarvok/land.h"
+#include "tarvok/lane_batch.h"
+#include "tarvok/network.h"
 
 class Individual {
 public:

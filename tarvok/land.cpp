@@ -1,6 +1,6 @@
 // The tracker world's objects: drawn from its generator or read from a
 // script, and judged against the pad when they land.
-#include "land.h"
+#include "tarvok/land.h"
 
 namespace {
 // Generator outputs a world's construction takes, and each new object: every

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "draws.h"
+#include "engine/draws.h"
 
 constexpr size_t X_SIZE = 30;
 constexpr size_t Y_SIZE = 15;

@@ -10,8 +10,8 @@
 #include <array>
 #include <cstdint>
 
-#include "land.h"
-#include "score_rule.h"
+#include "tarvok/land.h"
+#include "tarvok/score_rule.h"
 
 namespace lanes {
 

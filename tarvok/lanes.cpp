@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lane_batch.h"
+#include "tarvok/lane_batch.h"
 
 bool lanes::available(Path path)
 {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "exponential.h"
-#include "lane_batch.h"
+#include "tarvok/exponential.h"
+#include "tarvok/lane_batch.h"
 
 #if defined(__x86_64__)
 
@@ -23,7 +23,7 @@
 
 namespace {
 
-#include "lane_kernel.inc"
+#include "tarvok/lane_kernel.inc"
 
 struct Avx2 {
     template <int N>

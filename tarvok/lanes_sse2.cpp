@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "exponential.h"
-#include "lane_batch.h"
+#include "tarvok/exponential.h"
+#include "tarvok/lane_batch.h"
 
 #if defined(__x86_64__)
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-#include "lane_kernel.inc"
+#include "tarvok/lane_kernel.inc"
 
 struct Sse2 {
     template <int N>

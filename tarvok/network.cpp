@@ -1,13 +1,13 @@
 // The tracker network's step for any shape, its genetic operators, its
 // check against the settings and its JSON.
-#include "network.h"
+#include "tarvok/network.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 
-#include "controller_json.h"
-#include "settings.h"
+#include "app/controller_json.h"
+#include "engine/settings.h"
 
 Network Network::drawn()
 {

@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "land.h"
-#include "network_settings.h"
-#include "neuron.h"
-#include "timer.h"
+#include "tarvok/land.h"
+#include "tarvok/network_settings.h"
+#include "tarvok/neuron.h"
+#include "tarvok/timer.h"
 
 struct Layer {
     std::vector<Neuron> _v;

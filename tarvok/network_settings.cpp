@@ -1,4 +1,4 @@
-#include "network_settings.h"
+#include "tarvok/network_settings.h"
 
 #include <cmath>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "settings_reader.h"
+#include "engine/settings_reader.h"
 
 // Where a kind of neuron draws its values from, both ends included. The
 // weights range also holds the self and lateral weights.

@@ -1,13 +1,13 @@
-#include "neuron.h"
+#include "tarvok/neuron.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <sstream>
 
-#include "controller_json.h"
-#include "lane_batch.h"
-#include "settings.h"
+#include "app/controller_json.h"
+#include "tarvok/lane_batch.h"
+#include "engine/settings.h"
 
 namespace {
 // One value from a range: u * (max - min) + min.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "exponential.h"
-#include "network_settings.h"
+#include "tarvok/exponential.h"
+#include "tarvok/network_settings.h"
 
 using weights = std::vector<float>;
 

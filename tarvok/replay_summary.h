@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "individual.h"
+#include "tarvok/individual.h"
 
 // The controller's summary; with `count_pulls` an added line after it names
 // the objects the replay pulled down before they reached the pad's row.

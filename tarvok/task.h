@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#include "tarvok/assessment.h"
+#include "tarvok/individual.h"
+#include "tarvok/replay_summary.h"
+
 namespace task {
 constexpr const char* DEFAULT_SETTINGS = "../tarvok/settings.json";
 constexpr const char* KIND = "tracker";  // controllers are exchanged between programs of one kind

@@ -1,8 +1,8 @@
-#include "task_settings.h"
+#include "tarvok/task_settings.h"
 
 #include <string>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "network_settings.h"
-#include "settings_reader.h"
+#include "tarvok/network_settings.h"
+#include "engine/settings_reader.h"
 
 class Settings;
 

@@ -1,12 +1,12 @@
-#include "timer.h"
+#include "tarvok/timer.h"
 
 #include <cmath>
 #include <iostream>
 #include <utility>
 
-#include "controller_json.h"
-#include "neuron.h"
-#include "settings.h"
+#include "app/controller_json.h"
+#include "tarvok/neuron.h"
+#include "engine/settings.h"
 
 namespace {
 constexpr float LENGTH_LIMIT = 600.0f;  // a run's steps

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "land.h"
-#include "network_settings.h"
+#include "tarvok/land.h"
+#include "tarvok/network_settings.h"
 
 struct Timer {
     float threshold = 6.0f;  // drawn from "network.timer.threshold_min" to "_max"

@@ -1,5 +1,5 @@
 // The replaced global operator new and delete behind counting_allocator.h.
-#include "counting_allocator.h"
+#include "tests/counting_allocator.h"
 
 #include <cstdlib>
 #include <new>

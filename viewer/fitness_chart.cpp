@@ -1,6 +1,6 @@
 // The fitness chart widget: the file charts' painting on a widget.
 
-#include "fitness_chart.h"
+#include "viewer/fitness_chart.h"
 
 #include <QPainter>
 

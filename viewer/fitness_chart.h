@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fitness_plot.h"
-#include "stats.h"
+#include "chart/fitness_plot.h"
+#include "engine/stats.h"
 
 class FitnessChart : public QWidget {
     Q_OBJECT

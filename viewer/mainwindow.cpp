@@ -1,6 +1,6 @@
 // The replay window: form, status line, speed readout, keys and chart.
 
-#include "mainwindow.h"
+#include "viewer/mainwindow.h"
 
 #include <QAction>
 #include <QEvent>
@@ -11,10 +11,10 @@
 #include <QStatusBar>
 #include <algorithm>
 
-#include "fitness_chart.h"
-#include "task.h"
+#include "viewer/fitness_chart.h"
+#include "engine/task_contract.h"
 #include "ui_mainwindow.h"
-#include "window_scale.h"
+#include "viewer/window_scale.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "individual.h"
-#include "stats.h"
+#include "engine/task_contract.h"
+#include "engine/stats.h"
 
 class QLabel;
 class Ui_MainWindow;

@@ -1,12 +1,12 @@
 // The program's windows on Qt: the window that follows the evolution and
 // the replay window after it, on one Qt application.
 
-#include "run_windows_qt.h"
+#include "viewer/run_windows_qt.h"
 
 #include <QApplication>
 
-#include "mainwindow.h"
-#include "watch_window.h"
+#include "viewer/mainwindow.h"
+#include "viewer/watch_window.h"
 
 namespace {
 

@@ -2,6 +2,6 @@
 // The program's windows as Qt shows them: the replay window and the window
 // that follows the evolution.
 
-#include "run_windows.h"
+#include "app/run_windows.h"
 
 RunWindows qt_windows();

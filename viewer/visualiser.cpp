@@ -1,11 +1,10 @@
 // The replay area: pace, steps, pause, restart and end of the replay.
-#include "visualiser.h"
+#include "viewer/visualiser.h"
 
 #include <QPainter>
 #include <limits>
 
-#include "replay_summary.h"
-#include "task.h"
+#include "engine/task_contract.h"
 
 namespace {
 

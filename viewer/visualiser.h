@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "individual.h"
+#include "engine/task_contract.h"
 
 class QPainter;
 

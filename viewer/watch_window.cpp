@@ -1,6 +1,6 @@
 // The window that follows an evolution.
 
-#include "watch_window.h"
+#include "viewer/watch_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "fitness_chart.h"
-#include "window_scale.h"
+#include "viewer/fitness_chart.h"
+#include "viewer/window_scale.h"
 
 namespace {
 

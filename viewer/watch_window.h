@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "run_windows.h"
-#include "stats.h"
+#include "app/run_windows.h"
+#include "engine/stats.h"
 
 class FitnessChart;
 class QLabel;

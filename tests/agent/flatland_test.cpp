@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "flatland.h"
-#include "support.h"
+#include "agent/flatland.h"
+#include "tests/agent/support.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "controller_json.h"
-#include "individual.h"
-#include "settings.h"
+#include "app/controller_json.h"
+#include "agent/individual.h"
+#include "engine/settings.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "individual.h"
-#include "settings.h"
-#include "support.h"
+#include "agent/individual.h"
+#include "engine/settings.h"
+#include "tests/agent/support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reference_rule.h"
+#include "agent/reference_rule.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 namespace {
 

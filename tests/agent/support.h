@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "flatland.h"
-#include "individual.h"
+#include "agent/flatland.h"
+#include "agent/individual.h"
 
 // Reaches the parts of an individual that only the replay uses.
 class IndividualProbe {

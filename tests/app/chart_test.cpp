@@ -9,10 +9,10 @@
 #include <cmath>
 #include <limits>
 
-#include "../chart/image_rows.h"
-#include "fitness_plot.h"
-#include "plot_file.h"
-#include "program_run.h"
+#include "tests/chart/image_rows.h"
+#include "chart/fitness_plot.h"
+#include "app/plot_file.h"
+#include "tests/app/program_run.h"
 
 namespace progress_test {
 namespace {

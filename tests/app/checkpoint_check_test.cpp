@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
-#include "child.h"
-#include "program_run.h"
+#include "tests/app/child.h"
+#include "tests/app/program_run.h"
 
 namespace progress_test {
 namespace checked_checkpoint {

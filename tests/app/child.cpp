@@ -1,4 +1,4 @@
-#include "child.h"
+#include "tests/app/child.h"
 
 #include <fcntl.h>
 #include <pty.h>

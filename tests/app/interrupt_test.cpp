@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "child.h"
-#include "program_run.h"
+#include "tests/app/child.h"
+#include "tests/app/program_run.h"
 
 namespace progress_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "tracker_run.h"
+#include "tests/app/tracker_run.h"
 
 namespace cli {
 namespace {

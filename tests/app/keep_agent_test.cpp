@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "flatland.h"
-#include "run_program.h"
+#include "agent/flatland.h"
+#include "tests/app/run_program.h"
 
 namespace cli {
 namespace {

@@ -8,8 +8,8 @@
 #include <iomanip>
 #include <sstream>
 
-#include "land.h"
-#include "tracker_run.h"
+#include "tarvok/land.h"
+#include "tests/app/tracker_run.h"
 
 namespace cli {
 namespace {

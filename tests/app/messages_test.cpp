@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tracker_run.h"
+#include "tests/app/tracker_run.h"
 
 namespace cli {
 namespace {

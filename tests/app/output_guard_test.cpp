@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "child.h"
-#include "program_run.h"
+#include "tests/app/child.h"
+#include "tests/app/program_run.h"
 
 namespace progress_test {
 namespace output_guard {

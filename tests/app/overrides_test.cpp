@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tracker_run.h"
+#include "tests/app/tracker_run.h"
 
 namespace cli {
 namespace {

@@ -15,8 +15,8 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 
-#include "child.h"
-#include "program_run.h"
+#include "tests/app/child.h"
+#include "tests/app/program_run.h"
 
 namespace progress_test {
 namespace {

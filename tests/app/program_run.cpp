@@ -1,4 +1,4 @@
-#include "program_run.h"
+#include "tests/app/program_run.h"
 
 #include <QFile>
 #include <QJsonDocument>

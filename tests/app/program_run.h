@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "tests/app/run_program.h"
 
 namespace progress_test {
 

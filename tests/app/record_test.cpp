@@ -12,9 +12,9 @@
 #include <regex>
 #include <sstream>
 
-#include "child.h"
-#include "program_run.h"
-#include "tracker_run.h"
+#include "tests/app/child.h"
+#include "tests/app/program_run.h"
+#include "tests/app/tracker_run.h"
 
 namespace progress_test {
 namespace {

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "child.h"
-#include "program_run.h"
+#include "tests/app/child.h"
+#include "tests/app/program_run.h"
 
 namespace progress_test {
 namespace {

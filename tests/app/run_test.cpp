@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "tracker_run.h"
+#include "tests/app/tracker_run.h"
 
 namespace cli {
 namespace {

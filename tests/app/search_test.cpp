@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "tracker_run.h"
+#include "tests/app/tracker_run.h"
 
 namespace cli {
 namespace {

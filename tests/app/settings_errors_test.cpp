@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "tracker_run.h"
+#include "tests/app/tracker_run.h"
 
 namespace cli {
 namespace {

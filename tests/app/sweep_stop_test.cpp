@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
-#include "program_run.h"
+#include "tests/app/child.h"
+#include "tests/app/program_run.h"
 
 namespace progress_test {
 // Named, so that a unity build's batch of test files keeps these apart.

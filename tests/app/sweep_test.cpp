@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 
-#include "tracker_run.h"
+#include "tests/app/tracker_run.h"
 
 namespace cli {
 namespace {

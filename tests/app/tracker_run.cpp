@@ -1,4 +1,4 @@
-#include "tracker_run.h"
+#include "tests/app/tracker_run.h"
 
 #include <algorithm>
 #include <map>

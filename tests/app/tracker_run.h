@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "run_program.h"
+#include "tests/app/run_program.h"
 
 namespace cli {
 

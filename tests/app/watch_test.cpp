@@ -17,8 +17,8 @@
 
 #include <unistd.h>
 
-#include "program.h"
-#include "run_windows.h"
+#include "app/program.h"
+#include "app/run_windows.h"
 
 namespace {
 

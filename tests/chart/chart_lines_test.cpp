@@ -11,9 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "image_rows.h"
-#include "fitness_plot.h"
-#include "plot_file.h"
+#include "tests/chart/image_rows.h"
+#include "chart/fitness_plot.h"
+#include "app/plot_file.h"
 
 namespace chart_lines_test {
 namespace {

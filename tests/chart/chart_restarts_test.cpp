@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "fitness_plot.h"
-#include "fitness_scale.h"
-#include "image_rows.h"
-#include "plot_file.h"
-#include "restart_phases.h"
+#include "chart/fitness_plot.h"
+#include "chart/fitness_scale.h"
+#include "tests/chart/image_rows.h"
+#include "app/plot_file.h"
+#include "chart/restart_phases.h"
 
 namespace chart_restarts_test {
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "fitness_plot.h"
-#include "image_rows.h"
-#include "fitness_scale.h"
-#include "plot_file.h"
+#include "chart/fitness_plot.h"
+#include "tests/chart/image_rows.h"
+#include "chart/fitness_scale.h"
+#include "app/plot_file.h"
 
 namespace {
 

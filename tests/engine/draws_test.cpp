@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "draws.h"
+#include "engine/draws.h"
 
 namespace {
 

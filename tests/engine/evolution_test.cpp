@@ -8,8 +8,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "evolution.h"
-#include "support.h"
+#include "engine/evolution.h"
+#include "tests/engine/support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "support.h"
+#include "tests/engine/support.h"
 
 namespace {
 

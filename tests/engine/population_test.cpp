@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "notices.h"
-#include "support.h"
+#include "engine/notices.h"
+#include "tests/engine/support.h"
 
 namespace {
 

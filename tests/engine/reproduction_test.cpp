@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "support.h"
+#include "tests/engine/support.h"
 
 namespace {
 

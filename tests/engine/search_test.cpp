@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "evolution.h"
-#include "run_rules.h"
-#include "support.h"
+#include "engine/evolution.h"
+#include "engine/run_rules.h"
+#include "tests/engine/support.h"
 
 namespace {
 

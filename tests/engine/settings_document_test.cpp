@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
-#include "support.h"
+#include "tests/engine/support.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "individual.h"
-#include "population.h"
-#include "settings.h"
-#include "worker_pool.h"
+#include "engine/task_contract.h"
+#include "engine/population.h"
+#include "engine/settings.h"
+#include "engine/worker_pool.h"
 
 // Reaches the lists and the private steps of a population.
 class PopulationProbe {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "notices.h"
-#include "worker_pool.h"
+#include "engine/notices.h"
+#include "engine/worker_pool.h"
 
 namespace {
 

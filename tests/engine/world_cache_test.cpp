@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "world_cache.h"
+#include "engine/world_cache.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "checkpoint.h"
-#include "settings.h"
-#include "settings_document.h"
+#include "app/checkpoint.h"
+#include "engine/settings.h"
+#include "engine/settings_document.h"
 
 namespace {
 

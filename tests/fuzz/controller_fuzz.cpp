@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "controller_file.h"
-#include "headless_replay.h"
-#include "settings.h"
+#include "app/controller_file.h"
+#include "app/headless_replay.h"
+#include "engine/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "exponential.h"
-#include "lane_batch.h"
+#include "tarvok/exponential.h"
+#include "tarvok/lane_batch.h"
 
 namespace {
 

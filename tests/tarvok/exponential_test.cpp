@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "exponential.h"
-#include "lane_batch.h"
-#include "support.h"
+#include "tarvok/exponential.h"
+#include "tarvok/lane_batch.h"
+#include "tests/tarvok/support.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "counting_allocator.h"
-#include "support.h"
+#include "tests/counting_allocator.h"
+#include "tests/tarvok/support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "support.h"
+#include "tests/tarvok/support.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <map>
 
-#include "lane_batch.h"
-#include "tracker_run.h"
+#include "tarvok/lane_batch.h"
+#include "tests/app/tracker_run.h"
 
 namespace cli {
 namespace {

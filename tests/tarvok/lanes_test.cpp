@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "batch_evaluation.h"
-#include "lane_batch.h"
-#include "support.h"
+#include "engine/batch_evaluation.h"
+#include "tarvok/lane_batch.h"
+#include "tests/tarvok/support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "support.h"
+#include "tests/tarvok/support.h"
 
 namespace {
 

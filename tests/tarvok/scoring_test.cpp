@@ -1,7 +1,7 @@
 // The score weights of this build: compiled once against the pull-aware
 // core and once against the pull-blind one.
 
-#include "support.h"
+#include "tests/tarvok/support.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "controller_json.h"
-#include "individual.h"
-#include "land.h"
-#include "neuron.h"
-#include "settings.h"
+#include "app/controller_json.h"
+#include "tarvok/individual.h"
+#include "tarvok/land.h"
+#include "tarvok/neuron.h"
+#include "engine/settings.h"
 
 // Steps an individual as the replay does.
 class IndividualProbe {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "run_program.h"
-#include "tracker_run.h"
+#include "tests/app/run_program.h"
+#include "tests/app/tracker_run.h"
 
 using namespace cli;
 

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "expected_form.h"
-#include "mainwindow.h"
-#include "visualiser.h"
+#include EXPECTED_FORM_HEADER  // the task's own form
+#include "viewer/mainwindow.h"
+#include "viewer/visualiser.h"
 
 namespace {
 

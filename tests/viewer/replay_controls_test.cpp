@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "headless_replay.h"
-#include "settings.h"
-#include "task.h"
-#include "viewer_testing.h"
-#include "visualiser.h"
+#include "app/headless_replay.h"
+#include "engine/settings.h"
+#include "engine/task_contract.h"
+#include "tests/viewer/viewer_testing.h"
+#include "viewer/visualiser.h"
 
 using namespace viewer_testing;
 

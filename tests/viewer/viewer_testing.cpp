@@ -1,4 +1,4 @@
-#include "viewer_testing.h"
+#include "tests/viewer/viewer_testing.h"
 
 #include <QApplication>
 #include <QKeyEvent>

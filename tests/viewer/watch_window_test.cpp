@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "fitness_chart.h"
-#include "watch_window.h"
+#include "viewer/fitness_chart.h"
+#include "viewer/watch_window.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "fitness_chart.h"
-#include "fitness_plot.h"
-#include "mainwindow.h"
+#include "viewer/fitness_chart.h"
+#include "chart/fitness_plot.h"
+#include "viewer/mainwindow.h"
 
 namespace {
 

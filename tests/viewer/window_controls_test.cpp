@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "mainwindow.h"
-#include "task.h"
-#include "viewer_testing.h"
-#include "visualiser.h"
+#include "viewer/mainwindow.h"
+#include "engine/task_contract.h"
+#include "tests/viewer/viewer_testing.h"
+#include "viewer/visualiser.h"
 
 using namespace viewer_testing;
 

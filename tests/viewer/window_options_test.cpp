@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "expected_form.h"
-#include "mainwindow.h"
-#include "task.h"
-#include "viewer_testing.h"
-#include "visualiser.h"
+#include EXPECTED_FORM_HEADER  // the task's own form
+#include "viewer/mainwindow.h"
+#include "engine/task_contract.h"
+#include "tests/viewer/viewer_testing.h"
+#include "viewer/visualiser.h"
 
 using namespace viewer_testing;
 

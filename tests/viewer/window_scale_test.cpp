@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "expected_form.h"
-#include "fitness_chart.h"
-#include "mainwindow.h"
-#include "settings.h"
-#include "task.h"
-#include "viewer_testing.h"
-#include "visualiser.h"
+#include EXPECTED_FORM_HEADER  // the task's own form
+#include "viewer/fitness_chart.h"
+#include "viewer/mainwindow.h"
+#include "engine/settings.h"
+#include "engine/task_contract.h"
+#include "tests/viewer/viewer_testing.h"
+#include "viewer/visualiser.h"
 
 using namespace viewer_testing;
 

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cstdint>
 
-#include "flatland.h"
+#include "agent/flatland.h"
 
 constexpr int CELL = 50;
 

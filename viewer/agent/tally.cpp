@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "visualiser.h"
+#include "viewer/visualiser.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "drawing.h"
+#include "viewer/tarvok/drawing.h"
 
-#include "visualiser.h"
+#include "viewer/visualiser.h"
 
 namespace {
 

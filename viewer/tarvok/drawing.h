@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cstdint>
 
-#include "land.h"
+#include "tarvok/land.h"
 
 constexpr int CELL = 40;
 

@@ -1,8 +1,8 @@
 // The tracker's results so far, as the replay window's status line shows them.
 
-#include "drawing.h"
-#include "settings.h"
-#include "visualiser.h"
+#include "viewer/tarvok/drawing.h"
+#include "engine/settings.h"
+#include "viewer/visualiser.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "individual.h"
+#include "tests/engine/fake_task/individual.h"
 
 #include <iostream>
 
-#include "settings.h"
+#include "engine/settings.h"
 
 namespace {
 // One raw generator output, as a number.

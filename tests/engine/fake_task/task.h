@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tests/engine/fake_task/individual.h"
+
 namespace task {
 constexpr const char* DEFAULT_SETTINGS = "settings.json";
 constexpr const char* KIND = "fake";

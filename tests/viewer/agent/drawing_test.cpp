@@ -8,11 +8,11 @@
 #include <QPainter>
 #include <memory>
 
-#include "drawing.h"
-#include "mainwindow.h"
-#include "settings.h"
-#include "viewer_testing.h"
-#include "visualiser.h"
+#include "viewer/agent/drawing.h"
+#include "viewer/mainwindow.h"
+#include "engine/settings.h"
+#include "tests/viewer/viewer_testing.h"
+#include "viewer/visualiser.h"
 
 using namespace viewer_testing;
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "settings.h"
-#include "task.h"
-#include "viewer_testing.h"
-#include "visualiser.h"
+#include "engine/settings.h"
+#include "engine/task_contract.h"
+#include "tests/viewer/viewer_testing.h"
+#include "viewer/visualiser.h"
 
 using namespace viewer_testing;
 

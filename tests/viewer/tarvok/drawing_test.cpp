@@ -9,11 +9,11 @@
 #include <set>
 #include <string>
 
-#include "drawing.h"
-#include "mainwindow.h"
-#include "settings.h"
-#include "viewer_testing.h"
-#include "visualiser.h"
+#include "viewer/tarvok/drawing.h"
+#include "viewer/mainwindow.h"
+#include "engine/settings.h"
+#include "tests/viewer/viewer_testing.h"
+#include "viewer/visualiser.h"
 
 using namespace viewer_testing;
 

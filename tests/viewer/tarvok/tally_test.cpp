@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "headless_replay.h"
-#include "settings.h"
-#include "task.h"
-#include "viewer_testing.h"
-#include "visualiser.h"
+#include "app/headless_replay.h"
+#include "engine/settings.h"
+#include "engine/task_contract.h"
+#include "tests/viewer/viewer_testing.h"
+#include "viewer/visualiser.h"
 
 using namespace viewer_testing;
 

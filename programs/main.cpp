@@ -1,5 +1,5 @@
-#include "program.h"
-#include "run_windows_qt.h"
+#include "app/program.h"
+#include "viewer/run_windows_qt.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,0 @@
-#include "program.h"
-#include "run_windows_qt.h"
-
-int main(int argc, char** argv)
-{
-    return program_main(argc, argv, qt_windows());
-}
