@@ -130,16 +130,16 @@ uint64_t Individual::world_seed(uint64_t run) const
     return run < _world_seeds.size() ? _world_seeds[run] : fresh_world_seed(run);
 }
 
-void Individual::prepare_evaluation()
+void Individual::prepare_evaluation(const EvaluationRuns& runs)
 {
     const Settings& s = *Settings::inst();
     _world_seeds.clear();
     if (s._seed >= 10) {
-        for (uint64_t i = 0; i < s._rep_per_gen; ++i)
+        for (uint64_t i = 0; i < runs.runs; ++i)
             _world_seeds.push_back(static_cast<uint32_t>(fresh_world_seed(i)));
         return;
     }
-    run_worlds().prepare(s._rep_per_gen, fresh_world_seed, [](uint64_t seed) { return world_of(seed); });
+    run_worlds().prepare(runs.runs, fresh_world_seed, [](uint64_t seed) { return world_of(seed); });
 }
 
 void Individual::start_run(uint64_t seed)
@@ -182,21 +182,20 @@ float Individual::run_world(uint64_t seed)
     return run_score() / static_cast<float>(STEPS_PER_RUN);
 }
 
-float Individual::evaluate_fitness()
+float Individual::evaluate_fitness(const EvaluationRuns& runs)
 {
-    const Settings& s = *Settings::inst();
-    if (s._rep_per_gen == 1) {
+    if (runs.runs == 1) {
         play_run(0, _turns);
         _fitness = run_score() / static_cast<float>(STEPS_PER_RUN);
     } else {
         _fitness = 0.0f;
-        for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
+        for (uint64_t i = 0; i < runs.runs; ++i) {
             play_run(i, _turns);
             _fitness = run_score() + _fitness;
         }
     }
     _world_seeds.clear();
-    return s._rep_per_gen == 1 ? _fitness : _fitness / static_cast<float>(s._rep_per_gen);
+    return runs.runs == 1 ? _fitness : _fitness / static_cast<float>(runs.runs);
 }
 
 void Individual::regenerate_flatland(uint64_t seed)

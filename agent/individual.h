@@ -13,6 +13,7 @@
 
 #include "agent/flatland.h"
 #include "agent/neuron.h"
+#include "engine/evaluation_runs.h"
 
 struct Layer {
     std::vector<Neuron> _v;
@@ -24,17 +25,18 @@ public:
     explicit Individual(std::vector<Layer> ann);
 
     float getFitness() const { return _fitness; }
-    // Draws the world seeds of this generation's runs when they come from
-    // the shared generator, else has the worlds at hand; called on one
-    // thread, in the order of evaluation, before individuals are evaluated
-    // on several.
-    void prepare_evaluation();
+    // Draws the world seeds of the runs when they come from the shared
+    // generator, else has the worlds at hand; called on one thread, in the
+    // order of evaluation, before individuals are evaluated on several.
+    void prepare_evaluation(const EvaluationRuns& runs = EvaluationRuns::of_generation());
     // One run stores and returns its per-step score. Several runs store the
     // sum of their scores and return the mean, so the statistics see the
     // mean while selection works on the sum.
-    float evaluate_fitness();
+    float evaluate_fitness(const EvaluationRuns& runs = EvaluationRuns::of_generation());
     void print() const;
     std::vector<Layer> getAnn() const { return _ann; }
+    // The world as the last step left it, for drawing it.
+    const Flatland& world() const { return _f; }
 
     std::unique_ptr<Individual> get_copy() const;
     // Stands in with a new random individual; neither parent is read.
@@ -62,10 +64,6 @@ public:
     // The fitness as stored, without evaluating, and set back as it was:
     // for keeping a run between two generations.
     float stored_fitness() const { return _fitness; }
-    // The leaders of restarts are chosen on their fitness.
-    float restart_choice_value() const { return _fitness; }
-    static const char* restart_choice_measure() { return "fitness"; }
-    static std::optional<float> restart_enough() { return std::nullopt; }
     void restore_fitness(float fitness) { _fitness = fitness; }
 
     // The network as JSON, every weight and bias.

@@ -1,11 +1,11 @@
 #pragma once
-// What the engine needs to know about the agent program.
+// The agent task as the engine and the program around it see it
+// (engine/task_contract.h).
 
 #include <cstdint>
 
 #include "agent/assessment.h"
 #include "agent/individual.h"
-#include "agent/replay_summary.h"
 
 namespace task {
 constexpr const char* DEFAULT_SETTINGS = "../agent/settings.json";
@@ -16,4 +16,7 @@ constexpr bool READS_FINAL_REGENERATE = true;
 constexpr uint64_t REPLAY_STEPS = 60;
 // Whether --reference can assess a hand-written rule beside a controller.
 constexpr bool HAS_REFERENCE_RULE = true;
+// The window's option for the marks the plain drawing leaves out.
+constexpr const char* MARKS_OPTIONS[] = {"heading"};
+constexpr const char* MARKS_HELP = "Draw a white arrow on the agent pointing where it faces.";
 }  // namespace task

@@ -1,5 +1,6 @@
 #include "app/headless_replay.h"
 
+#include "app/replay_summary.h"
 #include "engine/task_contract.h"
 
 void HeadlessReplay::run(std::unique_ptr<Individual> individual, bool count_pulls)

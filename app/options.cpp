@@ -128,10 +128,10 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                    "Multiply the window, its drawing and its text by F (0.25 to 4), e.g. 0.8 to fit a "
                                    "1280 x 720 screen.",
                                    "F");
-    const bool tracker = std::string(task::KIND) == "tracker";
-    const QCommandLineOption marks(tracker ? QStringList{"colour-by-size", "color-by-size"} : QStringList{"heading"},
-                                   tracker ? "Draw small objects (length 1 to 4) green, big ones black."
-                                           : "Draw a white arrow on the agent pointing where it faces.");
+    QStringList marks_names;
+    for (const char* name : task::MARKS_OPTIONS)
+        marks_names << name;
+    const QCommandLineOption marks(marks_names, task::MARKS_HELP);
     const QCommandLineOption count_pulls("count-pulls",
                                          "End the replay's summary with a line naming the objects pulled down "
                                          "(tracker).");
@@ -144,7 +144,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
                                      plot,   stats,     record,     checkpoint, checkpoint_every,
                                      resume, world_seed, set,       check,
                                      watch,  speed,     scale,      marks};
-    if (tracker)
+    if (task::READS_PULL)
         listed << count_pulls;
     parser.addOptions(listed);
     for (const char* name : QT_VALUE_OPTIONS) {
@@ -261,7 +261,7 @@ Options parse_options(int argc, char** argv, const char* program, const char* de
         options.scale = f;
     }
     options.marks = parser.isSet(marks);
-    options.count_pulls = tracker && parser.isSet(count_pulls);
+    options.count_pulls = task::READS_PULL && parser.isSet(count_pulls);
     options.watch = parser.isSet(watch);
     if (options.watch && options.headless)
         throw UsageError("--watch needs a window, which --headless leaves out");

@@ -35,6 +35,8 @@
 #include <csignal>
 #include <cstdlib>
 
+static_assert(task_contract::program_parts<Individual, Assessment>());
+
 namespace {
 
 const char* const PROGRAM = PROGRAM_NAME;
@@ -150,7 +152,7 @@ PlannedGenerations planned_generations()
     if (!s._stop_by_gen)
         return {};
     // Restarts that end once a leader is enough may end sooner.
-    return {s._generations * s._search.restarts, s._search.restarts > 1 && Individual::restart_enough().has_value()};
+    return {s._generations * s._search.restarts, s._search.restarts > 1 && task_hooks::restart_enough().has_value()};
 }
 
 // A refused value that came from --set is named by the override, not by
@@ -410,7 +412,7 @@ int plot(const Options& options, const std::vector<GenerationRecord>& history)
 WindowView window_view(const Options& options)
 {
     // Restarts that end once a leader is enough may end sooner.
-    const PlannedRestarts restarts{Settings::inst()->_search.restarts, Individual::restart_enough().has_value()};
+    const PlannedRestarts restarts{Settings::inst()->_search.restarts, task_hooks::restart_enough().has_value()};
     return {run_title(options), options.speed, options.scale, options.marks, options.count_pulls, restarts,
             early_generations()};
 }

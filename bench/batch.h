@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/batch_evaluation.h"
 #include "engine/task_contract.h"
 #include "engine/settings.h"
 #include "engine/worker_pool.h"
@@ -28,16 +27,17 @@ inline std::vector<std::unique_ptr<Individual>> random_individuals(uint64_t coun
 // the next call meets the next generation's worlds.
 inline void evaluate_batch(std::vector<std::unique_ptr<Individual>>& batch, Worker_pool& workers)
 {
+    const EvaluationRuns runs = EvaluationRuns::of_generation();
     for (auto& individual : batch)
-        individual->prepare_evaluation();
+        individual->prepare_evaluation(runs);
     std::vector<Individual*> order;
     for (auto& individual : batch)
         order.push_back(individual.get());
     std::vector<float> fitness(batch.size());
-    const uint64_t size = batch_evaluation::batch_size<Individual>();
+    const uint64_t size = task_hooks::batch_size();
     workers.run((batch.size() + size - 1) / size, [&](uint64_t b) {
         const uint64_t first = b * size;
-        batch_evaluation::evaluate(&order[first], std::min<uint64_t>(size, batch.size() - first), &fitness[first]);
+        task_hooks::evaluate(&order[first], std::min<uint64_t>(size, batch.size() - first), &fitness[first], runs);
     });
     benchmark::DoNotOptimize(fitness.data());
     ++Settings::inst()->_current_gen;

@@ -6,6 +6,7 @@
 #include "engine/report.h"
 #include "engine/run_rules.h"
 #include "engine/settings.h"
+#include "engine/task_contract.h"
 #include "engine/worker_pool.h"
 
 namespace {
@@ -46,9 +47,7 @@ void Evolution::run(const Observer& observer)
         while (!stop_rule_met()) {
             if (restart_finished())
                 restart();
-            s._restart_generation = _history.size() - _restart_start;
             _history.push_back(generation(workers));
-            s._restart_generation.reset();
             ++s._current_gen;
             if (observer && !observer(_history.back()))
                 break;
@@ -138,52 +137,27 @@ bool Evolution::stop_rule_met() const
 }
 
 namespace {
-// The worlds the leaders of restarts meet: those of the generation that
-// would come next, the same for all of them; with a number of choice runs,
-// that many worlds from the first of those on. Set back as they were when
-// it goes.
-class ChoiceWorlds {
-public:
-    ChoiceWorlds() : _s(*Settings::inst()), _generation_runs(_s._rep_per_gen)
-    {
-        if (_s._search.restart_choice_runs != 0) {
-            _s._choice_first_world = _s.first_world_seed();
-            _s._rep_per_gen = _s._search.restart_choice_runs;
-        }
-    }
-    ~ChoiceWorlds()
-    {
-        _s._rep_per_gen = _generation_runs;
-        _s._choice_first_world.reset();
-    }
-    ChoiceWorlds(const ChoiceWorlds&) = delete;
-    ChoiceWorlds& operator=(const ChoiceWorlds&) = delete;
-
-    static float value_of(Individual& leader)
-    {
-        leader.prepare_evaluation();
-        leader.evaluate_fitness();
-        return leader.restart_choice_value();
-    }
-
-private:
-    Settings& _s;
-    const uint64_t _generation_runs;
-};
+// What the choice among restarts measures of a leader, on the worlds all
+// leaders meet (EvaluationRuns::for_choice).
+float choice_value_of(Individual& leader, const EvaluationRuns& worlds)
+{
+    leader.prepare_evaluation(worlds);
+    leader.evaluate_fitness(worlds);
+    return task_hooks::restart_choice_value(leader, worlds);
+}
 }  // namespace
 
 bool Evolution::leader_enough() const
 {
-    const std::optional<float> enough = Individual::restart_enough();
+    const std::optional<float> enough = task_hooks::restart_enough();
     if (!enough || _history.empty())
         return false;
     // Asked more than once a generation (the run's loop, the program's
     // observer), it measures once: a measure draws nothing, so a resumed
     // run measures the same.
     if (!_enough_after || _enough_after->first != _history.size()) {
-        const ChoiceWorlds worlds;
         const std::unique_ptr<Individual> best = leader();
-        _enough_after = std::pair{_history.size(), worlds.value_of(*best) >= *enough};
+        _enough_after = std::pair{_history.size(), choice_value_of(*best, EvaluationRuns::for_choice()) >= *enough};
     }
     return _enough_after->second;
 }
@@ -214,21 +188,19 @@ void Evolution::choose_among_restarts()
     _champions.push_back(leader());
     std::vector<float> value(_champions.size());
     uint64_t kept = 0;
-    {
-        const ChoiceWorlds worlds;
-        for (uint64_t i = 0; i < _champions.size(); ++i) {
-            _champion_fitness.push_back(_champions[i]->stored_fitness());
-            value[i] = worlds.value_of(*_champions[i]);
-            const std::string label = "Restart " + std::to_string(i + 1) + " leader's " +
-                                      Individual::restart_choice_measure() + " on common worlds:";
-            report_line(label.c_str(), value[i]);
-            if (value[i] > value[kept])
-                kept = i;
-        }
+    const EvaluationRuns worlds = EvaluationRuns::for_choice();
+    for (uint64_t i = 0; i < _champions.size(); ++i) {
+        _champion_fitness.push_back(_champions[i]->stored_fitness());
+        value[i] = choice_value_of(*_champions[i], worlds);
+        const std::string label =
+            "Restart " + std::to_string(i + 1) + " leader's " + task_hooks::restart_choice_measure() + " on common worlds:";
+        report_line(label.c_str(), value[i]);
+        if (value[i] > value[kept])
+            kept = i;
     }
     report_line("Kept the leader of restart:", static_cast<float>(kept + 1));
     _chosen = std::move(_champions[kept]);
-    _outcome.choice_measure = Individual::restart_choice_measure();
+    _outcome.choice_measure = task_hooks::restart_choice_measure();
     for (uint64_t i = 0; i < value.size(); ++i)
         _outcome.restarts.push_back({i + 1, 0, 0, _champion_fitness[i], value[i]});
     _outcome.kept_restart = kept + 1;

@@ -4,10 +4,10 @@
 #include <iostream>
 #include <limits>
 
-#include "engine/batch_evaluation.h"
 #include "engine/notices.h"
 #include "engine/report.h"
 #include "engine/settings.h"
+#include "engine/task_contract.h"
 #include "engine/worker_pool.h"
 
 Population::Population()
@@ -34,7 +34,7 @@ Population::~Population() = default;
 Stats Population::evaluate(Worker_pool* workers)
 {
     ++_current_gen;
-    fitness_testing(workers);
+    fitness_testing(EvaluationRuns::of_generation(_current_gen - 1 - _generation_offset), workers);
     if (_current_gen - _generation_offset != 1)
         adult_selection();
     parent_selection();
@@ -42,15 +42,15 @@ Stats Population::evaluate(Worker_pool* workers)
     return _current;
 }
 
-void Population::fitness_testing(Worker_pool* workers)
+void Population::fitness_testing(const EvaluationRuns& runs, Worker_pool* workers)
 {
     // Whatever an evaluation draws from the shared generator is drawn here,
     // on this thread, in the order of evaluation: adults, then children.
     for (auto& adult : _genome)
-        adult->prepare_evaluation();
+        adult->prepare_evaluation(runs);
     for (auto& child : _children)
-        child->prepare_evaluation();
-    evaluate_all(workers);
+        child->prepare_evaluation(runs);
+    evaluate_all(runs, workers);
 
     _current.max = -std::numeric_limits<float>::infinity();
     _current.average = 0.0f;
@@ -71,7 +71,7 @@ Individual& Population::adult_or_child(uint64_t i) const
     return i < _genome.size() ? *_genome[i] : *_children[i - _genome.size()];
 }
 
-void Population::evaluate_all(Worker_pool* workers)
+void Population::evaluate_all(const EvaluationRuns& runs, Worker_pool* workers)
 {
     const uint64_t count = _genome.size() + _children.size();
     _results.resize(count);
@@ -79,11 +79,11 @@ void Population::evaluate_all(Worker_pool* workers)
     std::vector<Individual*> order(count);
     for (uint64_t i = 0; i < count; ++i)
         order[i] = &adult_or_child(i);
-    const uint64_t size = batch_evaluation::batch_size<Individual>();
+    const uint64_t size = task_hooks::batch_size();
     const uint64_t batches = (count + size - 1) / size;
     const auto evaluate = [&](uint64_t b) {
         const uint64_t first = b * size;
-        batch_evaluation::evaluate(&order[first], std::min(size, count - first), &_results[first]);
+        task_hooks::evaluate(&order[first], std::min(size, count - first), &_results[first], runs);
     };
     if (!workers || workers->jobs() == 1) {
         for (uint64_t b = 0; b < batches; ++b)

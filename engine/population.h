@@ -94,10 +94,10 @@ private:
 
     // The adult getBestIndividual() copies: the first of the fittest.
     uint64_t best_index() const;
-    void fitness_testing(Worker_pool* workers = nullptr);
+    void fitness_testing(const EvaluationRuns& runs, Worker_pool* workers);
     // The fitness of every adult and then every child, in that order, into
-    // _results; in batches where the task has the hook (batch_evaluation.h).
-    void evaluate_all(Worker_pool* workers);
+    // _results; in batches where the task has the hook (task_contract.h).
+    void evaluate_all(const EvaluationRuns& runs, Worker_pool* workers);
     Individual& adult_or_child(uint64_t i) const;
     void adult_selection();
     void parent_selection();

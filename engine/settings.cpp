@@ -259,7 +259,7 @@ void Settings::check_runnable(const SettingsReader& r) const
         refuse_setting(filename, "evolution.stop.generations", "0",
                        "stopping by generations needs at least one generation", {"evolution.stop_by_gen"});
 
-    Individual::check_settings(filename);
+    task_hooks::check_settings(filename);
     check_work(filename);
     check_memory(filename);
 }

@@ -106,18 +106,6 @@ public:
     float _fitness = 0.9f;
     uint64_t _rep_per_gen = 1;
     uint64_t _current_gen = 0;
-    // Set while the leaders of restarts are measured on a number of choice
-    // runs of their own: the seed of the first of those worlds.
-    std::optional<uint64_t> _choice_first_world;
-    // The seed of the world of the current generation's first run, for
-    // tasks whose worlds are numbered: generation g's runs are numbered
-    // from g * rep_per_gen; the choice runs from where the next generation's
-    // would begin.
-    uint64_t first_world_seed() const { return _choice_first_world.value_or(_rep_per_gen * _current_gen); }
-    // While a generation is evaluated: how many generations of the current
-    // restart came before it. Empty otherwise (the choice among restarts,
-    // assessments, replays).
-    std::optional<uint64_t> _restart_generation;
     Adult_sel_strat _adult_sel_strat = FULL_GEN_REPLACE;
     uint64_t _children_count = 20;
     uint64_t _adult_preserve_count = 10;

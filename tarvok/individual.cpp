@@ -90,20 +90,20 @@ int Individual::eval_step()
     return result;
 }
 
-Score_rule Score_rule::current()
+Score_rule Score_rule::of(std::optional<uint64_t> restart_generation)
 {
     const Settings& s = *Settings::inst();
-    return {s._task.weights_of_generation(s._pull, s._restart_generation), s._task.under_small, s._task.over_big};
+    return {s._task.weights_of_generation(s._pull, restart_generation), s._task.under_small, s._task.over_big};
 }
 
 float Individual::score(const std::array<uint64_t, 13>& counters, float start)
 {
-    return Score_rule::current().of_results(counters, start);
+    return Score_rule::of().of_results(counters, start);
 }
 
-float Individual::run_score(float start) const
+float Individual::run_score(const Score_rule& rule, float start) const
 {
-    return Score_rule::current().of_run(_object_counter, _under_small, _over_big, start);
+    return rule.of_run(_object_counter, _under_small, _over_big, start);
 }
 
 void Individual::begin_run()
@@ -164,26 +164,23 @@ float Individual::run_world(uint64_t seed)
     return run_score();
 }
 
-void Individual::prepare_evaluation()
+void Individual::prepare_evaluation(const EvaluationRuns& runs)
 {
-    const Settings& s = *Settings::inst();
-    const uint64_t runs = s._rep_per_gen;
-    const uint64_t first = s.first_world_seed();
+    const uint64_t first = runs.first_world;
     run_worlds().prepare(
-        runs, [first](uint64_t i) { return first + i; },
+        runs.runs, [first](uint64_t i) { return first + i; },
         [](uint64_t seed) { return Land_script(seed, STEPS_PER_RUN); });
 }
 
-float Individual::evaluate_fitness()
+float Individual::evaluate_fitness(const EvaluationRuns& runs)
 {
-    Settings& s = *Settings::inst();
+    const Score_rule rule = Score_rule::of(runs.restart_generation);
     _fitness = 0.0f;
-    const uint64_t first = s.first_world_seed();
-    for (uint64_t i = 0; i < s._rep_per_gen; ++i) {
-        const uint64_t seed = first + i;
+    for (uint64_t i = 0; i < runs.runs; ++i) {
+        const uint64_t seed = runs.first_world + i;
         const std::shared_ptr<const Land_script>& script = prepared_world(i, seed);
         play(script ? Tarvok_land(script) : Tarvok_land(seed));
-        _fitness = run_score(_fitness);
+        _fitness = run_score(rule, _fitness);
     }
     return _fitness;
 }
@@ -193,13 +190,13 @@ const std::shared_ptr<const Land_script>& Individual::prepared_world(uint64_t ru
     return run_worlds().find(run, seed);
 }
 
-float Individual::restart_choice_value() const
+float Individual::restart_choice_value(const EvaluationRuns& runs) const
 {
     const Settings& s = *Settings::inst();
     if (!s._task.restart_choice_balanced.value_or(false))
         return _fitness;
     // The worlds the fitness was just measured on.
-    const Assessment on_choice_worlds(*this, s._rep_per_gen, false, s.first_world_seed());
+    const Assessment on_choice_worlds(*this, runs.runs, false, runs.first_world);
     return static_cast<float>(std::min(on_choice_worlds.caught_percent(), on_choice_worlds.avoided_percent()));
 }
 

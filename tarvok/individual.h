@@ -13,6 +13,8 @@
 #include "tarvok/land.h"
 #include "tarvok/lane_batch.h"
 #include "tarvok/network.h"
+#include "tarvok/score_rule.h"
+#include "engine/evaluation_runs.h"
 
 class Individual {
 public:
@@ -26,20 +28,24 @@ public:
 
     // Evaluates an individual that has never been evaluated first.
     float getFitness();
-    // Has the worlds of this generation's runs at hand for evaluate_fitness;
-    // called on one thread before individuals are evaluated on several.
-    void prepare_evaluation();
-    float evaluate_fitness();
-    // Fitness testing's batches (engine/batch_evaluation.h): at most this
+    // Has the worlds of the runs at hand for evaluate_fitness; called on
+    // one thread before individuals are evaluated on several.
+    void prepare_evaluation(const EvaluationRuns& runs = EvaluationRuns::of_generation());
+    // The sum of the scores of the runs, each on its own world.
+    float evaluate_fitness(const EvaluationRuns& runs = EvaluationRuns::of_generation());
+    // Fitness testing's batches (engine/task_contract.h): at most this
     // many individuals a call, evaluated together, one per lane of the
     // processor's vector registers (lane_batch.h).
     static uint64_t evaluation_batch();
     // evaluate_fitness of each of them, into fitness[i], with the same
     // results and the same state of every individual afterwards.
-    static void evaluate_batch(Individual* const* individuals, uint64_t count, float* fitness);
+    static void evaluate_batch(Individual* const* individuals, uint64_t count, float* fitness,
+                               const EvaluationRuns& runs);
     void print() const;
     std::vector<Layer> getAnn() const { return _net.layers(); }
     const NetworkShape& shape() const { return _net.shape(); }
+    // The world as the last step left it, for drawing it.
+    const Tarvok_land& world() const { return _l; }
 
     std::unique_ptr<Individual> get_copy() const;
     std::unique_ptr<Individual> cross_over(const std::unique_ptr<Individual>& in) const;
@@ -63,21 +69,25 @@ public:
     // Objects that steps by eval_step pulled down before they reached the
     // pad's row, since the run began.
     uint64_t pulls() const { return _pulls; }
-    // The score of the given counters under this build's weights.
+    // The score of the given counters under this build's weights (or those
+    // the settings give).
     static float score(const std::array<uint64_t, 13>& counters, float start = 0.0f);
     // The score of the current run, added to `start`: its counters, then the
-    // shaping terms of "score.under_small" and "score.over_big".
-    float run_score(float start = 0.0f) const;
+    // shaping terms of "score.under_small" and "score.over_big", under
+    // `rule` (the weights outside fitness testing when not given).
+    float run_score(float start = 0.0f) const { return run_score(Score_rule::of(), start); }
+    float run_score(const Score_rule& rule, float start) const;
 
     // The fitness as stored, without evaluating, and set back as it was:
     // for keeping a run between two generations.
     float stored_fitness() const { return _fitness; }
     // What the leaders of restarts are chosen on, once evaluated on the
-    // choice worlds: their fitness, or with "score.restart_choice_balanced"
-    // the smaller of the shares (in %) of small objects caught and big ones
-    // avoided on those worlds, so that neither a dodger nor a pad that
-    // catches everything wins on the score's balance of the two.
-    float restart_choice_value() const;
+    // choice worlds `runs`: their fitness, or with
+    // "score.restart_choice_balanced" the smaller of the shares (in %) of
+    // small objects caught and big ones avoided on those worlds, so that
+    // neither a dodger nor a pad that catches everything wins on the
+    // score's balance of the two.
+    float restart_choice_value(const EvaluationRuns& runs) const;
     static const char* restart_choice_measure();
     // The value of the choice at which no further restart begins, if any.
     static std::optional<float> restart_enough();
@@ -96,8 +106,6 @@ public:
     // state or a timer value outside the settings' range for it.
     std::string values_outside_settings() const;
 
-    // Refuses settings this task cannot run (none for the tracker).
-    static void check_settings(const std::string& filename) { (void)filename; }
     // Memory one individual takes, for the check of the settings.
     static uint64_t approximate_bytes();
 
@@ -128,11 +136,13 @@ private:
     // was made ahead (prepare_evaluation), else null.
     static const std::shared_ptr<const Land_script>& prepared_world(uint64_t run, uint64_t seed);
     // evaluate_batch on the given path.
-    static void evaluate_batch_on(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness);
+    static void evaluate_batch_on(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness,
+                                  const EvaluationRuns& runs);
     // Evaluates the individuals, all of one layout the lanes take, in the
-    // lanes of one group.
+    // lanes of one group, scored by `rule`.
     static void evaluate_in_lanes(Individual* const* group, uint64_t count, lanes::Path path,
-                                  const std::vector<std::shared_ptr<const Land_script>>& scripts);
+                                  const std::vector<std::shared_ptr<const Land_script>>& scripts,
+                                  const Score_rule& rule);
 
     float _fitness;
     Network _net;

@@ -13,29 +13,31 @@ uint64_t Individual::evaluation_batch()
     return lanes::group_width(lanes::chosen_path());
 }
 
-void Individual::evaluate_batch(Individual* const* individuals, uint64_t count, float* fitness)
+void Individual::evaluate_batch(Individual* const* individuals, uint64_t count, float* fitness,
+                                const EvaluationRuns& runs)
 {
-    evaluate_batch_on(lanes::chosen_path(), individuals, count, fitness);
+    evaluate_batch_on(lanes::chosen_path(), individuals, count, fitness, runs);
 }
 
-void Individual::evaluate_batch_on(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness)
+void Individual::evaluate_batch_on(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness,
+                                   const EvaluationRuns& evaluation)
 {
-    const Settings& s = *Settings::inst();
-    const uint64_t runs = s._rep_per_gen;
+    const uint64_t runs = evaluation.runs;
     if (path == lanes::Path::SCALAR || runs == 0) {
         for (uint64_t i = 0; i < count; ++i)
-            fitness[i] = individuals[i]->evaluate_fitness();
+            fitness[i] = individuals[i]->evaluate_fitness(evaluation);
         return;
     }
-    // The generation's worlds: those made ahead, or made here for runs
+    // The worlds of the runs: those made ahead, or made here for runs
     // beyond the ones kept.
     std::vector<std::shared_ptr<const Land_script>> scripts(runs);
-    const uint64_t first = s.first_world_seed();
+    const uint64_t first = evaluation.first_world;
     for (uint64_t i = 0; i < runs; ++i) {
         scripts[i] = prepared_world(i, first + i);
         if (!scripts[i])
             scripts[i] = std::make_shared<const Land_script>(first + i, STEPS_PER_RUN);
     }
+    const Score_rule rule = Score_rule::of(evaluation.restart_generation);
     const uint64_t width = lanes::group_width(path);
     for (const Network::Layout layout : {Network::TWO_BY_TWO, Network::TWO_BY_TWO_TIMED}) {
         Individual* group[lanes::MAX_LANES];
@@ -47,25 +49,26 @@ void Individual::evaluate_batch_on(lanes::Path path, Individual* const* individu
             members[taken] = i;
             group[taken++] = individuals[i];
             if (taken == width) {
-                evaluate_in_lanes(group, taken, path, scripts);
+                evaluate_in_lanes(group, taken, path, scripts, rule);
                 for (uint64_t k = 0; k < taken; ++k)
                     fitness[members[k]] = group[k]->_fitness;
                 taken = 0;
             }
         }
         if (taken > 0) {
-            evaluate_in_lanes(group, taken, path, scripts);
+            evaluate_in_lanes(group, taken, path, scripts, rule);
             for (uint64_t k = 0; k < taken; ++k)
                 fitness[members[k]] = group[k]->_fitness;
         }
     }
     for (uint64_t i = 0; i < count; ++i)
         if (individuals[i]->_net.layout() == Network::ANY_SHAPE)
-            fitness[i] = individuals[i]->evaluate_fitness();
+            fitness[i] = individuals[i]->evaluate_fitness(evaluation);
 }
 
 void Individual::evaluate_in_lanes(Individual* const* group, uint64_t count, lanes::Path path,
-                                   const std::vector<std::shared_ptr<const Land_script>>& scripts)
+                                   const std::vector<std::shared_ptr<const Land_script>>& scripts,
+                                   const Score_rule& rule)
 {
     const Settings& s = *Settings::inst();
     std::vector<lanes::Run_world> worlds;
@@ -82,7 +85,7 @@ void Individual::evaluate_in_lanes(Individual* const* group, uint64_t count, lan
     g.pull = s._pull;
     g.shaping = s._task.shaping();
     g.reset_state = s._task.reset_state;
-    g.score = Score_rule::current();
+    g.score = rule;
     // Lanes beyond the group's individuals play the first one again.
     for (uint64_t lane = 0; lane < lanes::MAX_LANES; ++lane) {
         const Network& net = group[lane < count ? lane : 0]->_net;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <limits>
 
+#include "app/replay_summary.h"
 #include "engine/task_contract.h"
 
 namespace {

@@ -131,7 +131,7 @@ TEST_F(SearchTest, NoRestartBeginsAfterALeaderThatIsEnough)
             i.set_fitness(value[Settings::inst()->_current_gen / 2]);
     };
     Individual::fitness_rule = [](const Individual& i) {
-        return Settings::inst()->_rep_per_gen == 40 ? i.value() : 100.0f;
+        return i.runs().runs == 40 ? i.value() : 100.0f;
     };
     struct Case {
         float enough;
@@ -151,7 +151,6 @@ TEST_F(SearchTest, NoRestartBeginsAfterALeaderThatIsEnough)
         EXPECT_EQ(out.find("Restart " + std::to_string(c.restarts_run + 1) + " leader's"), std::string::npos) << out;
         EXPECT_NE(out.find(std::string("Kept the leader of restart:") + c.kept + "\n"), std::string::npos) << out;
         EXPECT_EQ(settings()._rep_per_gen, 2u);
-        EXPECT_FALSE(settings()._choice_first_world);
     }
 }
 
@@ -168,19 +167,23 @@ TEST_F(SearchTest, LeadersAreChosenOnTheRunsAskedForAndTheRunsOfAGenerationComeB
         if (i.value() == 0.0f)
             i.set_fitness(static_cast<float>(Settings::inst()->_current_gen / 2 + 1));
     };
-    Individual::fitness_rule = [](const Individual& i) {
-        const float runs = static_cast<float>(Settings::inst()->_rep_per_gen);
+    // The choice's worlds begin where the next generation's would.
+    std::vector<uint64_t> choice_first_worlds;
+    Individual::fitness_rule = [&](const Individual& i) {
+        const float runs = static_cast<float>(i.runs().runs);
+        if (i.runs().runs == 40)
+            choice_first_worlds.push_back(i.runs().first_world);
         return i.value() == 1.0f ? 2.0f * runs : (runs > 2.0f ? 3.0f * runs : runs);
     };
     Evolution e;
     const std::string out = run(e);
+    EXPECT_EQ(choice_first_worlds, std::vector<uint64_t>(2, 2 * e.history().size()));
     EXPECT_NE(out.find("Restart 1 leader's fitness on common worlds:80\n"
                        "Restart 2 leader's fitness on common worlds:120\n"
                        "Kept the leader of restart:2\n"),
               std::string::npos)
         << out;
     EXPECT_EQ(settings()._rep_per_gen, 2u);
-    EXPECT_FALSE(settings()._choice_first_world);
 }
 
 TEST_F(SearchTest, ARestartBeginsWithFreshRandomAdults)

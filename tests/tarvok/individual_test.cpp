@@ -132,11 +132,11 @@ struct RunsCase {
     std::vector<uint64_t> seeds;
 };
 
-class EvaluationRuns : public TrackerTest, public testing::WithParamInterface<RunsCase> {};
+class GenerationRuns : public TrackerTest, public testing::WithParamInterface<RunsCase> {};
 
 // The fitness is the sum of the runs' scores on the worlds R * gen + i, the
 // neuron states carried from run to run; the counters hold the last run.
-TEST_P(EvaluationRuns, SumTheScoresOfTheGenerationsWorlds)
+TEST_P(GenerationRuns, SumTheScoresOfTheGenerationsWorlds)
 {
     const RunsCase& c = GetParam();
     settings()._rep_per_gen = c.rep_per_gen;
@@ -157,7 +157,7 @@ TEST_P(EvaluationRuns, SumTheScoresOfTheGenerationsWorlds)
 // Prepared first, as fitness testing does, the runs read the generation's
 // worlds from shared scripts; the results are the same, with and without
 // pulls.
-TEST_P(EvaluationRuns, AreTheSameOnPreparedWorlds)
+TEST_P(GenerationRuns, AreTheSameOnPreparedWorlds)
 {
     const RunsCase& c = GetParam();
     for (bool pull : {false, true}) {
@@ -180,7 +180,7 @@ TEST_P(EvaluationRuns, AreTheSameOnPreparedWorlds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, EvaluationRuns,
+INSTANTIATE_TEST_SUITE_P(Seeds, GenerationRuns,
                          testing::Values(RunsCase{3, 2, {6, 7, 8}}, RunsCase{3, 3, {9, 10, 11}},
                                          RunsCase{2, 0, {0, 1}}, RunsCase{1, 5, {5}}));
 

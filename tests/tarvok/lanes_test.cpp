@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/batch_evaluation.h"
+#include "engine/task_contract.h"
 #include "tarvok/lane_batch.h"
 #include "tests/tarvok/support.h"
 
@@ -162,17 +162,18 @@ TEST_F(TrackerTest, ABatchOfMixedShapesGivesEachTheScalarResult)
 
 // A task without the hook, as the agent is.
 struct Unhooked {
-    float evaluate_fitness() { return 1.0f; }
+    float evaluate_fitness(const EvaluationRuns&) { return 1.0f; }
 };
-static_assert(!batch_evaluation::Hooked<Unhooked>::value, "a task without the hook is evaluated one by one");
-static_assert(batch_evaluation::Hooked<Individual>::value, "the tracker takes batches");
+static_assert(!task_contract::has<Unhooked, task_contract::EvaluateBatch>,
+              "a task without the hook is evaluated one by one");
+static_assert(task_contract::has<Individual, task_contract::EvaluateBatch>, "the tracker takes batches");
 
 // Fitness testing hands the tracker a group's worth at a time, and gets the
 // scalar step's fitness for each, in the batch's order.
 TEST_F(TrackerTest, TheEngineHandsTheTrackerAGroupAtATime)
 {
-    EXPECT_EQ(batch_evaluation::batch_size<Individual>(), lanes::group_width(lanes::chosen_path()));
-    EXPECT_EQ(batch_evaluation::batch_size<Unhooked>(), 1u);
+    EXPECT_EQ(task_hooks::batch_size<Individual>(), lanes::group_width(lanes::chosen_path()));
+    EXPECT_EQ(task_hooks::batch_size<Unhooked>(), 1u);
     settings()._rep_per_gen = 2;
     std::vector<std::unique_ptr<Individual>> lane, scalar;
     for (int k = 0; k < 5; ++k) {
@@ -183,7 +184,7 @@ TEST_F(TrackerTest, TheEngineHandsTheTrackerAGroupAtATime)
     for (const auto& i : lane)
         batch.push_back(i.get());
     std::vector<float> fitness(batch.size());
-    batch_evaluation::evaluate(batch.data(), batch.size(), fitness.data());
+    task_hooks::evaluate(batch.data(), batch.size(), fitness.data(), EvaluationRuns::of_generation());
     for (size_t k = 0; k < batch.size(); ++k)
         EXPECT_EQ(bits(fitness[k]), bits(scalar[k]->evaluate_fitness())) << k;
 }

@@ -94,11 +94,11 @@ TEST_F(TrackerTest, EarlyWeightsHoldInTheFirstGenerationsOfARestartOnly)
     const std::pair<std::optional<uint64_t>, Weights> cases[] = {
         {std::nullopt, plain}, {0, early}, {1, early}, {2, plain}, {40, plain}};
     for (const auto& [generation, expected] : cases) {
-        settings()._restart_generation = generation;
+        const Score_rule rule = Score_rule::of(generation);
         for (uint64_t k = 0; k < 13; ++k) {
             std::array<uint64_t, 13> one{};
             one[k] = 1;
-            EXPECT_EQ(Individual::score(one), expected[k])
+            EXPECT_EQ(rule.of_results(one, 0.0f), expected[k])
                 << "generation " << generation.value_or(999) << ", result " << int(k) - 6;
         }
     }

@@ -42,7 +42,7 @@ public:
     // Fitness testing's batch on a chosen path.
     static void evaluate_batch(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness)
     {
-        Individual::evaluate_batch_on(path, individuals, count, fitness);
+        Individual::evaluate_batch_on(path, individuals, count, fitness, EvaluationRuns::of_generation());
     }
 };
 

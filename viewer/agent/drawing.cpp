@@ -104,5 +104,5 @@ void draw_flatland(const Flatland& f, QPainter& p, bool heading)
 
 void Visualiser::draw_world(QPainter& p) const
 {
-    draw_flatland(_i->_f, p, _marks);
+    draw_flatland(_i->world(), p, _marks);
 }

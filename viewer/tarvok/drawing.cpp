@@ -49,5 +49,5 @@ void draw_land(const Tarvok_land& land, QPainter& p, bool by_size)
 
 void Visualiser::draw_world(QPainter& p) const
 {
-    draw_land(_i->_l, p, _marks);
+    draw_land(_i->world(), p, _marks);
 }

@@ -29,16 +29,18 @@ Individual::Individual(const Individual& parent, Origin origin)
 {
 }
 
-void Individual::prepare_evaluation()
+void Individual::prepare_evaluation(const EvaluationRuns& runs)
 {
     ++_preparations;
+    _runs = runs;
     if (preparation_rule)
         preparation_rule(*this);
 }
 
-float Individual::evaluate_fitness()
+float Individual::evaluate_fitness(const EvaluationRuns& runs)
 {
     ++_evaluations;
+    _runs = runs;
     _fitness = fitness_rule ? fitness_rule(*this) : _value;
     return _fitness;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/evaluation_runs.h"
+
 class Individual {
 public:
     enum Origin { RANDOM, MADE, COPY, CROSS };
@@ -24,22 +26,20 @@ public:
 
     float getFitness() { return _fitness; }
     float stored_fitness() const { return _fitness; }
-    float restart_choice_value() const { return _fitness; }
-    static const char* restart_choice_measure() { return "fitness"; }
+    // The one optional hook the engine's tests need: when a restart's
+    // leader is enough.
     static std::optional<float> restart_enough() { return enough; }
     void restore_fitness(float fitness) { _fitness = fitness; }
     // Fitness testing calls it for every adult and then every child before
     // evaluating any; runs preparation_rule when set.
-    void prepare_evaluation();
-    float evaluate_fitness();
+    void prepare_evaluation(const EvaluationRuns& runs = EvaluationRuns::of_generation());
+    float evaluate_fitness(const EvaluationRuns& runs = EvaluationRuns::of_generation());
     std::unique_ptr<Individual> get_copy() const;
     // One output of the shared generator, after the engine's own draws.
     std::unique_ptr<Individual> cross_over(const std::unique_ptr<Individual>& in) const;
     // One output of the shared generator per mutation.
     void mutate();
     void print() const;
-    void prepare_replay() {}
-    static void check_settings(const std::string& filename) { (void)filename; }
     static uint64_t approximate_bytes() { return 64; }
 
     // The test's view.
@@ -51,6 +51,8 @@ public:
     uint64_t partner() const { return _partner; }    // CROSS only
     uint64_t evaluations() const { return _evaluations; }
     uint64_t preparations() const { return _preparations; }
+    // The runs of the latest preparation or evaluation.
+    const EvaluationRuns& runs() const { return _runs; }
     // The outputs this individual's own operators drew: the crossover's
     // first, then one per mutation.
     const std::vector<uint64_t>& draws() const { return _draws; }
@@ -77,5 +79,6 @@ private:
     uint64_t _evaluations = 0;
     uint64_t _preparations = 0;
     uint64_t _mutations = 0;
+    EvaluationRuns _runs;
     std::vector<uint64_t> _draws;
 };
