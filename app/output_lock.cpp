@@ -50,9 +50,20 @@ void OutputLocks::take(const std::string& role, const std::string& path)
     // lock is a file no other run will look at: then the lock is taken
     // again on the file now in its place.
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // Not blocking: a FIFO in the lock file's place is refused below.
+        const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
         if (fd < 0)
             return;
+        // A file of that name that is not a lock (a regular file holding a
+        // process id, or nothing when a run ended before writing it) is the
+        // user's: it is neither emptied nor removed.
+        struct stat found {};
+        if (fstat(fd, &found) != 0 || !S_ISREG(found.st_mode) || (found.st_size > 0 && holder(fd).empty())) {
+            close(fd);
+            throw OutputLockError(role + " " + path + ": " + lock +
+                                  " is in the place of its lock file and is not one; move it away or choose another "
+                                  "name");
+        }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             const std::string pid = holder(fd);

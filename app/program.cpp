@@ -100,6 +100,18 @@ void check_outputs(const Options& options)
                 throw Exit{fail(outputs[i].role + " " + outputs[i].path + " is the same file as " + outputs[j].role,
                                 2)};
     }
+    // Each output's lock file is written and removed by the run too.
+    for (const NamedFile& output : outputs) {
+        if (output.path.empty())
+            continue;
+        const std::string lock = lock_file_name(output.path);
+        for (const std::vector<NamedFile>* files : {&inputs, &outputs})
+            for (const NamedFile& other : *files)
+                if (!other.path.empty() && same_file(lock, other.path))
+                    throw Exit{fail(other.role + " " + other.path + " is the lock file of " + output.role + " " +
+                                        output.path + ", which the run would remove; choose another name",
+                                    2)};
+    }
     if (!options.save_best.empty()) {
         const std::string problem = output_path_problem(options.save_best);
         if (!problem.empty())

@@ -168,6 +168,34 @@ TEST_F(OutputGuard, TheHistoryFileCollidesWithNoOtherFile)
         << err;
 }
 
+// An output's lock file, NAME.lock, is written and removed by the run: an
+// output of that name is refused, and a file in its place that is not a
+// lock is left as it is.
+TEST_F(OutputGuard, NothingInTheLockFilesPlaceIsLost)
+{
+    const std::string log = dir / "e";
+    const auto [status, err] = refused_run({"--log", log, "--save-best", log + ".lock"});
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(err, "tarvok: --save-best " + log + ".lock is the lock file of --log " + log +
+                       ", which the run would remove; choose another name\n");
+    EXPECT_FALSE(std::filesystem::exists(log));
+
+    const std::string notes = "notes of mine\n";
+    cli::write_file(dir / "d.lock", notes);
+    const auto [foreign_status, foreign_err] = refused_run({"--log", dir / "d"});
+    EXPECT_EQ(foreign_status, 2);
+    EXPECT_EQ(foreign_err, "tarvok: --log " + dir / "d" + ": " + dir / "d.lock" +
+                               " is in the place of its lock file and is not one; move it away or choose another "
+                               "name\n");
+    EXPECT_EQ(read_text(dir / "d.lock"), notes);
+
+    // The lock of a run that died is taken over, and removed at the end.
+    cli::write_file(dir / "d.lock", "999999999\n");
+    const auto [stale_status, stale_err] = refused_run({"--log", dir / "d"});
+    EXPECT_EQ(stale_status, 0) << stale_err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "d.lock"));
+}
+
 }  // namespace
 }  // namespace output_guard
 }  // namespace progress_test
