@@ -14,6 +14,18 @@
 #include "engine/task_contract.h"
 
 namespace {
+
+// A JSON value as a message shows it.
+std::string json_shown(const QJsonValue& value)
+{
+    if (value.isString())
+        return "\"" + value.toString().toStdString() + "\"";
+    if (value.isBool())
+        return value.toBool() ? "true" : "false";
+    if (value.isNull())
+        return "null";
+    return value.isArray() ? "an array" : "an object";
+}
 constexpr int FORMAT = 1;
 // The largest network a settings file allows takes a few megabytes.
 constexpr uint64_t MAX_CONTROLLER_BYTES = 64 << 20;
@@ -165,8 +177,10 @@ LoadedController controller_from_text(const std::string& path, const std::string
         if (kind != task::KIND)
             throw ControllerError("a controller of " + root.value("program").toString().toStdString() + " (" +
                                   kind + "), not of " + PROGRAM_NAME);
-        if (!root.value("format").isDouble())
+        if (!root.contains("format"))
             throw ControllerError("missing field \"format\"");
+        if (!root.value("format").isDouble())
+            throw ControllerError("\"format\" is " + json_shown(root.value("format")) + ": not a number");
         if (root.value("format").toDouble() != FORMAT)
             throw ControllerError("format " + as_written.get<std::string>("format") +
                                   " is not supported (this program reads format " + std::to_string(FORMAT) + ")");

@@ -274,6 +274,9 @@ TEST(KeepTracker, BadControllerFilesAreRefusedAndNothingIsWrittenOver)
         {"three layers", three_layers, "3 layers, expected 2"},
         {"later format", R"({"program": "tarvok", "kind": "tracker", "format": 2, "network": []})",
          "format 2 is not supported"},
+        {"format as text", R"({"program": "tarvok", "kind": "tracker", "format": "1", "network": []})",
+         "\"format\" is \"1\": not a number"},
+        {"no format", R"({"program": "tarvok", "kind": "tracker", "network": []})", "missing field \"format\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
