@@ -54,11 +54,12 @@ JudgingRules current_rules()
     return rules;
 }
 
-std::string rules_differ(const JudgingRules& made, const JudgingRules& now)
+std::string rules_differ(const JudgingRules& made, const JudgingRules& now, bool own_rules)
 {
     std::vector<std::string> differences;
     if (made.program != now.program)
         differences.push_back("made by " + made.program + ", judged by " + now.program);
+    const bool other_build = !differences.empty();
     const auto value_in = [](const JudgingRules& rules, const std::string& key) {
         for (const auto& [k, v] : rules.keys)
             if (k == key)
@@ -80,7 +81,16 @@ std::string rules_differ(const JudgingRules& made, const JudgingRules& now)
     std::string line = "judged by other rules than it was evolved with: ";
     for (size_t i = 0; i < differences.size(); ++i)
         line += (i == 0 ? "" : "; ") + differences[i];
-    return line + " (--own-rules judges it by its own)";
+    // What would judge it by its own rules: its settings, its build.
+    std::vector<std::string> remedies;
+    if (differences.size() > (other_build ? 1u : 0u) && !own_rules)
+        remedies.push_back("--own-rules judges it by its own settings");
+    if (other_build)
+        remedies.push_back(made.program + " judges it by its own build");
+    line += " (";
+    for (size_t i = 0; i < remedies.size(); ++i)
+        line += (i == 0 ? "" : "; ") + remedies[i];
+    return line + ")";
 }
 
 void save_controller(const Individual& controller, const std::string& path, std::optional<uint64_t> world_seed,

@@ -46,8 +46,10 @@ struct LoadedController {
 };
 
 // What differs between the rules a controller was judged by and `now`, as
-// one line naming the program and the keys; empty when nothing does.
-std::string rules_differ(const JudgingRules& made, const JudgingRules& now);
+// one line naming the program and the keys, and what would judge it by its
+// own (--own-rules unless `own_rules` was given, its own build); empty when
+// nothing differs.
+std::string rules_differ(const JudgingRules& made, const JudgingRules& now, bool own_rules);
 
 // The settings a controller file keeps, as JSON text, for judging the
 // controller by its own rules. Throws ControllerError when it keeps none.

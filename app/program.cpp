@@ -472,14 +472,19 @@ int program_main(int argc, char** argv, const RunWindows& windows)
     if (options.answered)
         return 0;
 
+    // A controller judged by its own rules brings its settings along.
+    const std::string settings_name = options.own_rules ? options.replay + " (its settings)" : options.settings_path;
     try {
-        // A controller judged by its own rules brings its settings along.
-        SettingsDocument document =
-            options.own_rules ? SettingsDocument(options.replay + " (its settings)", settings_of_controller(options.replay))
-                              : SettingsDocument(options.settings_path);
+        SettingsDocument document = options.own_rules
+                                        ? SettingsDocument(settings_name, settings_of_controller(options.replay))
+                                        : SettingsDocument(options.settings_path);
         document.apply(options.overrides);
         for (const std::string& warning : Settings::inst()->load(document))
             std::cerr << PROGRAM << ": " << warning << std::endl;
+        // Keys that cancel each other matter to a run, not to a replay.
+        if (options.check || options.replay.empty())
+            for (const std::string& warning : settings_warnings(*Settings::inst(), settings_name))
+                std::cerr << PROGRAM << ": " << warning << std::endl;
     } catch (const ConfigError& e) {
         return fail(settings_error_text(e, options), 2);
     } catch (const ControllerError& e) {
@@ -488,10 +493,10 @@ int program_main(int argc, char** argv, const RunWindows& windows)
     if (options.check) {
         // The strategy numbers a run checks when it first uses them, with the
         // status that run would end with.
-        const std::string strategy_error = unknown_strategy(options.settings_path);
+        const std::string strategy_error = unknown_strategy(settings_name);
         if (!strategy_error.empty())
             return fail(strategy_error, 1);
-        const std::string plan = planned_run(*Settings::inst(), options.settings_path);
+        const std::string plan = planned_run(*Settings::inst(), settings_name);
         if (!plan.empty())
             std::cerr << PROGRAM << ": " << plan << std::endl;
         std::cout << effective_settings_json() << std::flush;
@@ -529,7 +534,7 @@ int program_main(int argc, char** argv, const RunWindows& windows)
             LoadedController loaded = load_controller(options.replay);
             lock_outputs(options, locks);
             if (loaded.rules) {
-                const std::string differ = rules_differ(*loaded.rules, current_rules());
+                const std::string differ = rules_differ(*loaded.rules, current_rules(), options.own_rules);
                 if (!differ.empty())
                     std::cerr << PROGRAM << ": " << options.replay << ": " << differ << std::endl;
             }

@@ -10,7 +10,6 @@
 
 #include "engine/task_contract.h"
 #include "engine/settings_reader.h"
-#include "engine/settings_warnings.h"
 
 Settings* Settings::_i = nullptr;
 
@@ -143,8 +142,6 @@ std::vector<std::string> Settings::load(const SettingsDocument& document)
     }
     for (const std::string& key : document.repeated_keys())
         warnings.push_back(filename + ": key \"" + key + "\" is given more than once; the first value counts");
-    for (const std::string& line : settings_warnings(*this, filename))
-        warnings.push_back(line);
     return warnings;
 }
 

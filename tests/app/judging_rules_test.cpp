@@ -46,7 +46,8 @@ TEST(JudgingRules, AControllerJudgedByOtherRulesSaysSoAndOwnRulesJudgeItByItsOwn
                               "\"score.weights.+1\" 7 then, 5 now; \"score.weights.+5\" -500 then, -10 now; ";
     EXPECT_EQ(other.err.substr(0, named.size()), named);
     EXPECT_EQ(other.err.find('\n'), other.err.size() - 1) << "one line";
-    EXPECT_EQ(other.err.substr(other.err.size() - 36), " (--own-rules judges it by its own)\n");
+    const std::string remedy = " (--own-rules judges it by its own settings)\n";
+    EXPECT_EQ(other.err.substr(other.err.size() - remedy.size()), remedy);
     EXPECT_NE(from(other.out, "Assessment on "), assessed);
 
     // By its own rules, whatever the settings file says.
@@ -67,7 +68,7 @@ TEST(JudgingRules, AControllerJudgedByOtherRulesSaysSoAndOwnRulesJudgeItByItsOwn
     EXPECT_EQ(blind.exit_status, 0) << blind.err;
     EXPECT_EQ(blind.err, "tarvok-blind: " + dir / "best.json" +
                              ": judged by other rules than it was evolved with: made by tarvok, judged by "
-                             "tarvok-blind (--own-rules judges it by its own)\n");
+                             "tarvok-blind (tarvok judges it by its own build)\n");
 }
 
 TEST(JudgingRules, OwnRulesNeedAControllerThatKeepsThem)

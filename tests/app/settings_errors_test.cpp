@@ -285,14 +285,23 @@ TEST_P(AcceptedSettings, RunToTheEnd)
     ASSERT_TRUE(result.outcome.exited()) << "signal " << result.outcome.signal;
     EXPECT_EQ(result.outcome.exit_status, 0) << result.outcome.err;
     // An edge where one key cancels another runs, and says so in one line.
-    if (GetParam().first == std::string("MixingKeepsEveryAdult"))
+    if (GetParam().first == std::string("MixingKeepsEveryAdult")) {
         EXPECT_EQ(result.outcome.err,
                   "tarvok: run.json: \"evolution.adult_sel_strat\" 6 keeps the best "
                   "\"evolution.adult_sel_strat_settings.adult_preserve_count\" 6 adults, as many as \"population.size\" "
                   "6: no child ever becomes an adult, so parent selection, crossover and mutation change nothing after "
                   "the first generation\n");
-    else
+        // A replay evolves nothing: no word of it.
+        ASSERT_EQ(run(offscreen({TARVOK, {"run.json", "--headless", "--log", "l.txt", "--save-best", "best.json"},
+                                 dir.path(), {}}))
+                      .exit_status,
+                  0);
+        const Outcome replay = run(offscreen({TARVOK, {"run.json", "--headless", "--replay", "best.json"}, dir.path(), {}}));
+        EXPECT_EQ(replay.exit_status, 0);
+        EXPECT_EQ(replay.err, "");
+    } else {
         EXPECT_EQ(result.outcome.err, "");
+    }
     EXPECT_NE(result.log.find("Final results:"), std::string::npos) << result.log;
     EXPECT_NE(result.outcome.out.find("Individual:"), std::string::npos) << result.outcome.out;
 }
