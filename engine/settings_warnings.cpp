@@ -2,26 +2,10 @@
 // or islands multiply.
 #include "engine/settings_warnings.h"
 
-#include <type_traits>
-
 #include "engine/settings.h"
+#include "engine/task_contract.h"
 
 namespace {
-
-// A task's settings may add lines of their own: `warnings(settings)`.
-template <typename T, typename = void>
-struct HasWarnings : std::false_type {};
-template <typename T>
-struct HasWarnings<T, std::void_t<decltype(std::declval<const T&>().warnings(std::declval<const Settings&>()))>>
-    : std::true_type {};
-
-template <typename Task>
-void add_task_warnings(const Task& task, const Settings& s, std::vector<std::string>& lines)
-{
-    if constexpr (HasWarnings<Task>::value)
-        for (const std::string& line : task.warnings(s))
-            lines.push_back(line);
-}
 
 std::string key(const char* name, uint64_t value)
 {
@@ -44,6 +28,27 @@ std::string no_child_survives(const Settings& s)
         return strategy + " with " + preserve + ", more than " + size + effect;
     if (s._adult_sel_strat == FULL_GEN_REPLACE_MOD && s._individual_count <= 2)
         return strategy + " keeps the two best adults, and " + size + effect;
+    return {};
+}
+
+// Islands that never exchange an adult evolve as separate runs side by
+// side; migration keys of one island do nothing.
+std::string no_migration(const Settings& s)
+{
+    const SearchSettings& search = s._search;
+    const std::string islands = key("evolution.islands.count", search.islands);
+    if (search.islands == 1)
+        return search.migration_given
+                   ? std::string("\"evolution.islands.migration_interval\" and \"evolution.islands.migrants\" have no "
+                                 "effect: with ") + islands + " no island sends migrants"
+                   : std::string();
+    const char* const effect = ": the islands never exchange an adult and evolve as separate populations";
+    if (search.migrants == 0)
+        return islands + " with " + key("evolution.islands.migrants", 0) + effect;
+    const unsigned __int128 generations = (unsigned __int128)(s._generations) * search.restarts;
+    if (s._stop_by_gen && search.migration_interval > generations)
+        return islands + " with " + key("evolution.islands.migration_interval", search.migration_interval) +
+               ", more than the run's " + std::to_string(uint64_t(generations)) + " generations" + effect;
     return {};
 }
 
@@ -86,10 +91,14 @@ std::vector<std::string> settings_warnings(const Settings& s, const std::string&
     const std::string adults = no_child_survives(s);
     if (!adults.empty())
         lines.push_back(adults);
+    const std::string migration = no_migration(s);
+    if (!migration.empty())
+        lines.push_back(migration);
     if (s._search.restarts == 1 && s._search.restart_choice_runs != 0)
         lines.push_back(key("evolution.restart_choice_runs", s._search.restart_choice_runs) +
                         " has no effect: with " + key("evolution.restarts", 1) + " no leader is chosen");
-    add_task_warnings(s._task, s, lines);
+    for (const std::string& line : task_hooks::settings_warnings(s._task, s))
+        lines.push_back(line);
     for (std::string& line : lines)
         line = filename + ": " + line;
     return lines;

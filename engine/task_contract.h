@@ -27,7 +27,9 @@
 //
 // and TASK_SETTINGS_HEADER a struct TaskSettings, the task's own optional
 // keys, read last: void read(const SettingsReader&) and
-// void visit(const KeyVisitor&, const Settings&) const.
+// void visit(const KeyVisitor&, const Settings&) const; optionally
+// std::vector<std::string> warnings(const Settings&) const, the lines on its
+// keys that cancel others (without: none).
 //
 // Individual, as the engine and the program call it:
 //   Individual()                 a random individual, drawn from the shared generator
@@ -163,6 +165,7 @@ template <typename T> using RestartChoiceMeasure = decltype(T::restart_choice_me
 template <typename T> using RestartEnough = decltype(T::restart_enough());
 template <typename T> using Pulls = decltype(any<const T>().pulls());
 
+template <typename T> using TaskSettingsWarnings = decltype(any<const T>().warnings(any<const Settings>()));
 template <typename T> using ReadTaskSettings = decltype(any<T>().read(any<const SettingsReader>()));
 template <typename T> using VisitTaskSettings = decltype(any<const T>().visit(any<const KeyVisitor>(), any<const Settings>()));
 
@@ -283,6 +286,16 @@ std::optional<float> restart_enough()
         return T::restart_enough();
     else
         return std::nullopt;
+}
+
+// The task's lines on its own keys that cancel others.
+template <typename T = TaskSettings>
+std::vector<std::string> settings_warnings(const T& task, const Settings& settings)
+{
+    if constexpr (task_contract::has<T, task_contract::TaskSettingsWarnings>)
+        return task.warnings(settings);
+    else
+        return {};
 }
 
 // Objects the replay pulled down, where the task can pull.

@@ -280,3 +280,57 @@ TEST(AtTheLimits, EveryFileTheRunWritesIsReadBack)
 
 }  // namespace
 }  // namespace cli
+
+namespace cli {
+namespace {
+
+// Settings that run but where one key cancels another: --check (and the
+// run) say so in one line, and go on.
+struct Defeat {
+    const char* name;
+    std::vector<std::string> sets;  // --set overrides of the plain settings
+    std::string line;               // the whole line after "tarvok: run.json: "
+};
+
+void PrintTo(const Defeat& defeat, std::ostream* out)
+{
+    *out << defeat.name;
+}
+
+class SettingsThatDefeatThemselves : public testing::TestWithParam<Defeat> {};
+
+TEST_P(SettingsThatDefeatThemselves, AreSaidInOneLine)
+{
+    TempDir dir;
+    write_file(dir / "run.json", tracker_settings());
+    std::vector<std::string> args{"run.json", "--check"};
+    for (const std::string& set : GetParam().sets)
+        args.insert(args.end(), {"--set", set});
+    const Outcome outcome = run({TARVOK, args, dir.path(), {}});
+    EXPECT_EQ(outcome.exit_status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("tarvok: run.json: " + GetParam().line + "\n"), std::string::npos) << outcome.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsThatDefeatThemselves,
+    testing::Values(
+        Defeat{"ChoiceRunsWithoutRestarts",
+               {"evolution.restart_choice_runs=50"},
+               "\"evolution.restart_choice_runs\" 50 has no effect: with \"evolution.restarts\" 1 no leader is chosen"},
+        Defeat{"MigrationOfOneIsland",
+               {"evolution.islands.migrants=2"},
+               "\"evolution.islands.migration_interval\" and \"evolution.islands.migrants\" have no effect: with "
+               "\"evolution.islands.count\" 1 no island sends migrants"},
+        Defeat{"NoMigrants",
+               {"evolution.islands.count=2", "evolution.islands.migrants=0"},
+               "\"evolution.islands.count\" 2 with \"evolution.islands.migrants\" 0: the islands never exchange an "
+               "adult and evolve as separate populations"},
+        Defeat{"MigrationAfterTheRun",
+               {"evolution.islands.count=2", "evolution.islands.migration_interval=5000",
+                "evolution.stop.generations=100", "evolution.restarts=2"},
+               "\"evolution.islands.count\" 2 with \"evolution.islands.migration_interval\" 5000, more than the "
+               "run's 200 generations: the islands never exchange an adult and evolve as separate populations"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace cli
