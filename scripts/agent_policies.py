@@ -234,7 +234,11 @@ def bound(args):
     folder = os.path.join(args.out, "controllers")
     os.makedirs(folder, exist_ok=True)
     program = Program(args.agent, args.settings, folder)
-    pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.parallel)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.parallel) as pool:
+        return search(args, program, pool, folder)
+
+
+def search(args, program, pool, folder):
 
     candidates = {}  # policy -> (class, margin, M)
 
@@ -371,7 +375,7 @@ def measure(args):
     print(f"greedy rule: 200 worlds {bound_assessed['greedy_food']:.4f} food, {bound_assessed['greedy_poison']:.4f} "
           f"poison; confirm worlds {g['greedy_food'].mean():.4f} food, {g['greedy_poison'].mean():.4f} poison, "
           f"score {g['greedy_score'].mean():.4f}")
-    print(f"bound {policy_of(json.load(open(args.bound))['network'])}: 200 worlds {bound_assessed['food']:.4f} food, "
+    print(f"bound {policy_of(results[0][1])}: 200 worlds {bound_assessed['food']:.4f} food, "
           f"{bound_assessed['poison']:.4f} poison; confirm worlds {bound_blocks['food'].mean():.4f} food, "
           f"{bound_blocks['poison'].mean():.4f} poison, score {bound_blocks['score'].mean():.4f}")
     return 0

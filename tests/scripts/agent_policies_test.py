@@ -4,8 +4,11 @@ policy read back from a saved network is the one it carries out; ranges
 and blocks of worlds add up to the program's own totals; the candidates
 are what the study says they are."""
 
+import contextlib
+import csv
 import importlib.machinery
 import importlib.util
+import io
 import json
 import os
 import tempfile
@@ -76,6 +79,27 @@ class Policies(unittest.TestCase):
         self.assertEqual(len(blocks), 5)
         self.assertEqual(list(sum(blocks)), list(whole - head))
         self.assertNotEqual(list(blocks[0]), list(blocks[1]))
+
+    def test_measure_puts_each_controller_beside_the_bound(self):
+        # The greedy rule as the bound, the rule and a tie-break of it as
+        # controllers: the rule's gap is 0 and its policy is read back; the
+        # other's gap is the difference of their scores.
+        bound = self.write(ap.GREEDY)
+        other = with_turn(ap.GREEDY, (2, 1, 2), 2)
+        table = os.path.join(self.folder.name, "measured.csv")
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            ap.main(["measure", AGENT, SETTINGS, "--bound", bound, bound, self.write(other), "--screen", "10",
+                     "--confirm", "400", "--blocks", "4", "--parallel", "2", "--out", table])
+        rows = list(csv.DictReader(open(table)))
+        self.assertEqual([r["policy"] for r in rows], [ap.GREEDY, other])
+        self.assertEqual(float(rows[0]["bound_gap"]), 0.0)
+        self.assertAlmostEqual(float(rows[1]["bound_gap"]), float(rows[0]["score"]) - float(rows[1]["score"]))
+        self.assertNotEqual(float(rows[1]["bound_gap"]), 0.0)
+        food, poison, rule_food, rule_poison = self.program.totals(bound, 200)
+        self.assertEqual(float(rows[0]["food_200"]), food / 200)
+        self.assertEqual(rows[0]["beats_greedy_200"], "False")
+        self.assertIn("beats the greedy rule on both on the 200 worlds: 0 of 2", out.getvalue())
 
 
 class Candidates(unittest.TestCase):
