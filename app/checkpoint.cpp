@@ -8,179 +8,23 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <tuple>
 
 #include "app/atomic_file.h"
-#include "app/controller_json.h"
+#include "app/checkpoint_checks.h"
+#include "app/checkpoint_format.h"
 #include "engine/input_file.h"
-#include "engine/run_rules.h"
 #include "engine/settings.h"
 #include "engine/task_contract.h"
 
+// The file's own parts, in a namespace of their own so that the names of
+// the format stay here whatever a unity build puts after this file.
+namespace checkpoint_io {
+using namespace checkpoint_format;
 namespace {
-
-constexpr int CHECKPOINT_FORMAT = 2;
-// Lines are short (one network, or the header with the settings); a longer
-// one was not written by this program, and is not read whole.
-constexpr size_t MAX_LINE_BYTES = size_t(64) << 20;
-// A file that is not line by line a checkpoint is read whole only this far
-// to tell what it is.
-constexpr uint64_t MAX_FOREIGN_BYTES = uint64_t(64) << 20;
-// Parents per line.
-constexpr size_t PARENTS_PER_LINE = 1024;
-
-// Floats by their bits: exact, and infinity (a child never evaluated) too.
-QString bits(float value)
-{
-    uint32_t b;
-    std::memcpy(&b, &value, sizeof b);
-    return QString::number(b, 16).rightJustified(8, '0');
-}
-
-QJsonArray stats_json(const Stats& s)
-{
-    return {bits(s.max), bits(s.min), bits(s.average)};
-}
-
-std::string compact(const QJsonObject& o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
-}
-std::string compact(const QJsonArray& a)
-{
-    return QJsonDocument(a).toJson(QJsonDocument::Compact).toStdString();
-}
-
-// FNV-1a: a damaged file does not pass for a checkpoint, nor a history
-// file for the one its checkpoint was written with.
-struct Fnv1a {
-    uint64_t value = 1469598103934665603ull;
-    void add(const char* data, size_t size)
-    {
-        for (size_t i = 0; i < size; ++i) {
-            value ^= uint8_t(data[i]);
-            value *= 1099511628211ull;
-        }
-    }
-    void add(const std::string& text) { add(text.data(), text.size()); }
-    std::string text() const { return QString::number(value, 16).toStdString(); }
-};
-
-std::string checksum_line(const Fnv1a& hash)
-{
-    return "{\"checksum\":\"" + hash.text() + "\"}\n";
-}
-
-// One generation record as a line of the history file.
-std::string history_line(const GenerationRecord& r, double elapsed)
-{
-    return compact(QJsonArray{double(r.generation), bits(r.stats.max), bits(r.stats.min), bits(r.stats.average),
-                              bits(r.sigma), double(r.evaluations), elapsed}) +
-           "\n";
-}
-
-// Checked reading of the fields; `where` names the place for the message.
-class Reader {
-public:
-    explicit Reader(std::string path) : _path(std::move(path)) {}
-
-    [[noreturn]] void damaged(const std::string& what) const
-    {
-        throw CheckpointError(_path + ": damaged checkpoint: " + what);
-    }
-    QJsonValue field(const QJsonObject& o, const char* key, const std::string& where) const
-    {
-        if (!o.contains(key))
-            damaged(where + ": missing \"" + key + "\"");
-        return o.value(key);
-    }
-    QJsonObject object(const QJsonValue& v, const std::string& where) const
-    {
-        if (!v.isObject())
-            damaged(where + " is not an object");
-        return v.toObject();
-    }
-    QJsonArray array(const QJsonValue& v, const std::string& where) const
-    {
-        if (!v.isArray())
-            damaged(where + " is not an array");
-        return v.toArray();
-    }
-    std::string text(const QJsonValue& v, const std::string& where) const
-    {
-        if (!v.isString())
-            damaged(where + " is not a text");
-        return v.toString().toStdString();
-    }
-    uint64_t whole(const QJsonValue& v, const std::string& where) const
-    {
-        const double d = v.toDouble(-1.0);
-        if (!v.isDouble() || d < 0 || d > 9007199254740992.0 || d != std::floor(d))
-            damaged(where + " is not a whole number");
-        return uint64_t(d);
-    }
-    double real(const QJsonValue& v, const std::string& where) const
-    {
-        if (!v.isDouble())
-            damaged(where + " is not a number");
-        return v.toDouble();
-    }
-    float from_bits(const QJsonValue& v, const std::string& where) const
-    {
-        bool ok = false;
-        const QString s = v.toString();
-        const uint32_t b = s.toUInt(&ok, 16);
-        if (!v.isString() || s.size() != 8 || !ok)
-            damaged(where + " is not a float's bits");
-        float f;
-        std::memcpy(&f, &b, sizeof f);
-        return f;
-    }
-    Stats stats(const QJsonValue& v, const std::string& where) const
-    {
-        const QJsonArray a = array(v, where);
-        if (a.size() != 3)
-            damaged(where + " does not hold three values");
-        return {from_bits(a[0], where), from_bits(a[1], where), from_bits(a[2], where)};
-    }
-    // One line of the checkpoint that holds an adult or a child.
-    std::unique_ptr<Individual> individual(const std::string& line, const std::string& at) const
-    {
-        const QJsonObject o = object(line_json(line, at), at);
-        std::unique_ptr<Individual> individual;
-        try {
-            individual = Individual::read_network(controller_json::array(o, "network", at));
-        } catch (const ControllerError& e) {
-            damaged(at + ": " + e.what());
-        }
-        individual->restore_fitness(from_bits(field(o, "fitness", at), at + " fitness"));
-        return individual;
-    }
-    // A line that must be one JSON object or array.
-    QJsonValue line_json(const std::string& line, const std::string& at) const
-    {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
-        if (error.error != QJsonParseError::NoError)
-            damaged(at + " is not complete JSON (" + error.errorString().toStdString() + " at byte " +
-                    std::to_string(error.offset) + " of its line)");
-        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    }
-
-private:
-    std::string _path;
-};
-
-// The keys of the stop rule may differ: a run kept after 100 generations
-// may go on to 200, or until a fitness is reached.
-bool stop_rule_key(const std::string& key)
-{
-    return key == "evolution.stop_by_gen" || key == "evolution.stop.generations" || key == "evolution.stop.fitness";
-}
 
 // Every settings key with its effective value as JSON text.
 QJsonObject settings_json()
@@ -190,150 +34,6 @@ QJsonObject settings_json()
         out[key] = QString::fromStdString(json);
     });
     return out;
-}
-
-// Whether text that is not JSON was meant to be a checkpoint: one cut short
-// or damaged on its way still shows the start or the keys this program
-// writes.
-bool looks_like_checkpoint(const std::string& bytes)
-{
-    return bytes.compare(0, 13, "{\"checksum\":\"") == 0 || bytes.find("\"completed_generations\":") != std::string::npos ||
-           bytes.find("\"generator\":\"") != std::string::npos;
-}
-
-bool same_bits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-bool same_bits(const Stats& a, const Stats& b)
-{
-    return same_bits(a.max, b.max) && same_bits(a.min, b.min) && same_bits(a.average, b.average);
-}
-
-// The counts every generation leaves, checked before the population is read.
-// `where` names an island other than the first ("island 2: ").
-void check_counts(const Reader& r, const std::string& where, uint64_t adults, uint64_t children, uint64_t parents)
-{
-    const Settings& s = *Settings::inst();
-    const auto count = [](uint64_t n) { return std::to_string(n); };
-    if (adults != s._individual_count)
-        r.damaged(where + count(adults) + " adults, the settings give " + count(s._individual_count) +
-                  " (\"population.size\")");
-    if (children != s._children_count)
-        r.damaged(where + count(children) + " children, the settings give " + count(s._children_count) +
-                  " (\"evolution.adult_sel_strat_settings.children_count\")");
-    if (parents != s._parent_count)
-        r.damaged(where + count(parents) + " parents, the settings give " + count(s._parent_count) +
-                  " (\"population.parent_count\")");
-}
-
-void check_networks(const Reader& r, const std::string& where, const std::vector<std::unique_ptr<Individual>>& list,
-                    const char* what)
-{
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::string why = list[i]->settings_mismatch();
-        if (!why.empty())
-            r.damaged(where + what + std::to_string(i) + ": " + why);
-    }
-}
-
-void check_population(const Reader& r, const std::string& where, const PopulationState& p, uint64_t completed,
-                      uint64_t evaluations)
-{
-    const auto count = [](uint64_t n) { return std::to_string(n); };
-    if (p.generation != completed)
-        r.damaged(where + "it counts " + count(completed) +
-                  " completed generations but holds a population at generation " + count(p.generation));
-    for (uint64_t parent : p.parents)
-        if (parent >= p.adults.size())
-            r.damaged(where + "parent " + count(parent) + " is not among the " + count(p.adults.size()) + " adults");
-    check_networks(r, where, p.adults, "adult ");
-    check_networks(r, where, p.children, "child ");
-    if (p.evaluations != evaluations)
-        r.damaged(where + "the population counts " + count(p.evaluations) + " evaluations, its generation records " +
-                  count(evaluations));
-}
-
-// A checksum only says that the file is as it was written; what it holds
-// must also be a state this program with these settings can have reached:
-// the counts every generation leaves, the generations in order, statistics
-// that follow from the history, networks the settings build, and the
-// restarts and islands the settings ask for.
-void check_against_settings(const Reader& r, uint64_t completed, EvolutionState& state, const RunClock& clock,
-                            const std::string& path, const std::string& stop_rule_change)
-{
-    const Settings& s = *Settings::inst();
-    const auto count = [](uint64_t n) { return std::to_string(n); };
-    // A checkpoint is written after a generation, never before the first.
-    if (completed == 0)
-        r.damaged("no generation has been completed");
-    if (state.history.size() != completed)
-        r.damaged("it counts " + count(completed) + " completed generations but holds " +
-                  count(state.history.size()) + " generation records");
-    const uint64_t islands = state.islands.size() + 1;  // as many as the settings give, read so
-
-    // Every generation tests the adults, and but for the first of a restart
-    // the children, on every island; a restart begins once the one before
-    // met the stop rule.
-    for (size_t i = 0; i < state.history.size(); ++i)
-        if (state.history[i].generation != i + 1)
-            r.damaged("generation record " + count(i + 1) + " is numbered " + count(state.history[i].generation));
-    const RestartCount restarts = number_restarts(state.history, s._search.restarts);
-    const bool same_restarts =
-        state.restarts_done == restarts.begun_after_first && state.restart_start == restarts.start;
-    if (!same_restarts && !stop_rule_change.empty())
-        throw CheckpointError(path + ": made with other settings: " + stop_rule_change +
-                              ", under which its restarts would have ended elsewhere; with restarts it goes on "
-                              "under the stop rule it was made with, with more restarts (\"evolution.restarts\") "
-                              "or a higher \"score.restart_enough\"");
-    if (!same_restarts || state.champions.size() != restarts.begun_after_first)
-        r.damaged("it counts " + count(state.restarts_done) + " restarts begun after generation " +
-                  count(state.restart_start) + " with " + count(state.champions.size()) +
-                  " leaders kept, its generation records " + count(restarts.begun_after_first) + " after generation " +
-                  count(restarts.start));
-    using wide = unsigned __int128;
-    Stats best{-INFINITY, -INFINITY, -INFINITY}, worst{INFINITY, INFINITY, INFINITY}, sum{0.0f, 0.0f, 0.0f};
-    double earlier = 0.0;
-    wide per_population = 0;
-    for (size_t i = 0; i < state.history.size(); ++i) {
-        const GenerationRecord& record = state.history[i];
-        const std::string at = "generation record " + count(i + 1);
-        const bool first_of_restart = i == 0 || state.history[i - 1].restart != record.restart;
-        per_population += evaluations_of_generation(first_of_restart);
-        const wide evaluations = per_population * islands;
-        if (record.evaluations != evaluations)
-            r.damaged(at + " counts " + count(record.evaluations) + " evaluations, the settings give " +
-                      count(uint64_t(evaluations)));
-        const double elapsed = clock.elapsed[i];
-        if (!std::isfinite(elapsed) || elapsed < earlier)
-            r.damaged(at + " has an elapsed time out of order");
-        earlier = elapsed;
-        fold_run_stats(best, worst, sum, record.stats);
-    }
-    check_networks(r, "", state.champions, "leader of restart ");
-
-    check_population(r, "", state.population, completed, uint64_t(per_population));
-    for (size_t i = 0; i < state.islands.size(); ++i)
-        check_population(r, "island " + count(i + 2) + ": ", state.islands[i], completed, uint64_t(per_population));
-    // The last record's statistics: the population's own, or those of every
-    // island's adults together.
-    Stats last = state.population.current;
-    if (!state.islands.empty()) {
-        std::vector<const PopulationState*> all{&state.population};
-        for (const PopulationState& island : state.islands)
-            all.push_back(&island);
-        last = {-INFINITY, INFINITY, 0.0f};
-        for (const PopulationState* p : all) {
-            last.max = std::max(last.max, p->current.max);
-            last.min = std::min(last.min, p->current.min);
-            last.average += p->current.average;
-        }
-        last.average /= static_cast<float>(all.size());
-    }
-    if (!same_bits(last, state.history.back().stats))
-        r.damaged("the population's statistics are not those of its last generation record");
-    if (!same_bits(best, state.best) || !same_bits(worst, state.worst) || !same_bits(sum, state.sum))
-        r.damaged("the run-wide statistics do not follow from the generation records");
 }
 
 // How many parents, adults and children a population's lines hold.
@@ -354,7 +54,7 @@ PopulationCounts read_population_header(const Reader& r, const QJsonValue& v, co
     const PopulationCounts counts{r.whole(r.field(o, "parents", name), name + " parents"),
                                   r.whole(r.field(o, "adults", name), name + " adults"),
                                   r.whole(r.field(o, "children", name), name + " children")};
-    check_counts(r, where, counts.adults, counts.children, counts.parents);
+    checkpoint_checks::check_counts(r, where, counts.adults, counts.children, counts.parents);
     return counts;
 }
 
@@ -369,82 +69,6 @@ QJsonObject population_header(const Population& p)
         {"children", double(p.children().size())},
     };
 }
-
-// Reads a file line by line, each at most MAX_LINE_BYTES, hashing every byte.
-class LineReader {
-public:
-    LineReader(std::istream& in, const Reader& r, std::string what) : _in(in), _r(r), _what(std::move(what)) {}
-
-    // The next line without its newline; false at the end of the file. A
-    // last line without a newline is read too (`terminated` says so).
-    bool next(std::string& line)
-    {
-        line.clear();
-        _before = _hash;
-        for (;;) {
-            if (_at == _filled && !refill()) {
-                _terminated = false;
-                if (line.empty())
-                    return false;
-                ++_lines;
-                return true;
-            }
-            const char* start = _buffer + _at;
-            const char* newline = static_cast<const char*>(std::memchr(start, '\n', _filled - _at));
-            const size_t n = newline ? size_t(newline - start) : _filled - _at;
-            if (line.size() + n > MAX_LINE_BYTES)
-                _r.damaged(_what + " line " + std::to_string(_lines + 1) + " is longer than " +
-                           std::to_string(MAX_LINE_BYTES) + " bytes");
-            line.append(start, n);
-            _hash.add(start, newline ? n + 1 : n);
-            _at += newline ? n + 1 : n;
-            if (newline) {
-                _terminated = true;
-                ++_lines;
-                return true;
-            }
-        }
-    }
-    // Every byte read so far, and the bytes before the last line read.
-    const Fnv1a& hash() const { return _hash; }
-    const Fnv1a& hash_before_line() const { return _before; }
-    bool terminated() const { return _terminated; }
-    uint64_t lines() const { return _lines; }
-
-private:
-    bool refill()
-    {
-        _in.read(_buffer, sizeof _buffer);
-        _filled = size_t(_in.gcount());
-        _at = 0;
-        return _filled > 0;
-    }
-
-    std::istream& _in;
-    const Reader& _r;
-    std::string _what;
-    char _buffer[1 << 16];
-    size_t _at = 0, _filled = 0;
-    Fnv1a _hash, _before;
-    bool _terminated = true;
-    uint64_t _lines = 0;
-};
-
-// Hashes what goes to the file.
-class HashingSink {
-public:
-    explicit HashingSink(FileSink& sink) : _sink(sink) {}
-    void write(const std::string& piece)
-    {
-        _hash.add(piece);
-        _sink.write(piece);
-    }
-    const Fnv1a& hash() const { return _hash; }
-
-private:
-    FileSink& _sink;
-    Fnv1a _hash;
-};
 
 void write_individuals(HashingSink& out, const std::vector<std::unique_ptr<Individual>>& list)
 {
@@ -530,13 +154,10 @@ void read_history(const Reader& r, const std::string& name, std::istream& in, ui
         r.damaged("its history file " + name + " is not the one it was written with");
 }
 
-// `history` is null when the history file cannot be opened, for `why`;
-// whose checkpoint it is and whether it is whole are said first.
-Resumed read_checkpoint(const std::string& path, std::istream& in, const std::string& history_name,
-                        std::istream* history, const std::string& why = "")
+// The first line of a checkpoint of this program, build and format whose
+// checksum matches its content; `lines` has read the whole file.
+QJsonObject read_header(const Reader& r, const std::string& path, std::istream& in, LineReader& lines)
 {
-    const Reader r(path);
-    LineReader lines(in, r, "its");
     std::string line;
     lines.next(line);
     QJsonParseError error;
@@ -574,42 +195,27 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
     if (last + "\n" != checksum_line(content))
         r.damaged("its checksum does not match its content");
 
-    const QJsonObject kept_settings = r.object(r.field(header, "settings", "the file"), "\"settings\"");
-    // What a key was and is, as a message says it.
-    const auto change = [&](const std::string& key, const std::string& now) {
-        const std::string was = kept_settings.value(QString::fromStdString(key)).toString().toStdString();
-        return "\"" + key + "\" is " + (was.empty() ? "absent" : was) + " in the checkpoint and " +
-               (now.empty() ? "absent" : now) + " now";
-    };
-    // A run may go on with settings under which it would have come to the
-    // same point: more restarts; another stop rule, as long as it ends its
-    // restarts where they ended (checked with the records); a share that is
-    // enough which no earlier leader reached (a higher one, or none).
-    std::string stop_rule_change;
-    Settings::inst()->visit_keys([&](const char* key, const std::string& json) {
-        const std::string kept = kept_settings.value(key).toString().toStdString();
-        if (kept == json || std::string(key) == "evolution.restarts")
-            return;
-        if (stop_rule_key(key)) {
-            stop_rule_change = change(key, json);
-            return;
-        }
-        if (std::string(key) == "score.restart_enough" && !kept.empty() &&
-            (json.empty() || std::stod(json) >= std::stod(kept)))
-            return;
-        std::string why;
-        if (std::string(key) == "seed")
-            why = "; the run of a seed goes on with that seed (--set seed=" + kept + ")";
-        else if (std::string(key) == "score.restart_enough")
-            why = "; it may be raised or left out, so that no leader that came before is enough";
-        throw CheckpointError(path + ": made with other settings: " + change(key, json) + why);
-    });
+    return header;
+}
 
-    Resumed resumed;
-    EvolutionState& state = resumed.state;
-    std::vector<PopulationState*> populations{&state.population};
-    std::vector<PopulationCounts> counts{
-        read_population_header(r, r.field(header, "population", "the file"), "", state.population)};
+// What the header says of the lines after it, with its figures in `state`.
+struct Layout {
+    std::vector<PopulationState*> populations;
+    std::vector<PopulationCounts> counts;
+    uint64_t leaders = 0;
+    uint64_t completed = 0;
+    uint64_t records = 0;
+    std::string history_hash;
+};
+
+Layout read_layout(const Reader& r, const std::string& path, const QJsonObject& header,
+                   const QJsonObject& kept_settings, EvolutionState& state)
+{
+    Layout layout;
+    std::vector<PopulationState*>& populations = layout.populations;
+    std::vector<PopulationCounts>& counts = layout.counts;
+    populations.push_back(&state.population);
+    counts.push_back(read_population_header(r, r.field(header, "population", "the file"), "", state.population));
     const QJsonArray islands = r.array(r.field(header, "islands", "the file"), "\"islands\"");
     if (uint64_t(islands.size()) + 1 != Settings::inst()->_search.islands)
         r.damaged(std::to_string(islands.size() + 1) + " islands, the settings give " +
@@ -623,7 +229,7 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
     const QJsonObject restarts = r.object(r.field(header, "restarts", "the file"), "\"restarts\"");
     state.restarts_done = r.whole(r.field(restarts, "done", "restarts"), "restarts done");
     state.restart_start = r.whole(r.field(restarts, "start", "restarts"), "restarts start");
-    const uint64_t leaders = r.whole(r.field(restarts, "leaders", "restarts"), "restarts leaders");
+    const uint64_t leaders = layout.leaders = r.whole(r.field(restarts, "leaders", "restarts"), "restarts leaders");
     const uint64_t restarts_now = Settings::inst()->_search.restarts;
     if (state.restarts_done >= restarts_now)
         throw CheckpointError(path + ": made with other settings: \"evolution.restarts\" is " +
@@ -640,21 +246,30 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
     state.best = r.stats(r.field(statistics, "best", "statistics"), "statistics best");
     state.worst = r.stats(r.field(statistics, "worst", "statistics"), "statistics worst");
     state.sum = r.stats(r.field(statistics, "sum", "statistics"), "statistics sum");
-    const uint64_t completed = r.whole(r.field(header, "completed_generations", "the file"), "completed generations");
+    const uint64_t completed = layout.completed =
+        r.whole(r.field(header, "completed_generations", "the file"), "completed generations");
     const QJsonObject kept_history = r.object(r.field(header, "history", "the file"), "\"history\"");
-    const uint64_t records = r.whole(r.field(kept_history, "records", "history"), "history records");
-    const std::string history_hash = r.text(r.field(kept_history, "hash", "history"), "history hash");
+    const uint64_t records = layout.records = r.whole(r.field(kept_history, "records", "history"), "history records");
+    layout.history_hash = r.text(r.field(kept_history, "hash", "history"), "history hash");
     if (records != completed)
         r.damaged("it counts " + std::to_string(completed) + " completed generations and " +
                   std::to_string(records) + " generation records");
 
-    // The populations line by line after the header, then the leaders of
-    // the finished restarts; the checksum line follows.
+    return layout;
+}
+
+// The populations line by line after the header, then the leaders of the
+// finished restarts; the checksum line, the last of `total_lines`, follows.
+void read_body(const Reader& r, std::istream& in, uint64_t total_lines, const Layout& layout, EvolutionState& state)
+{
+    const std::vector<PopulationState*>& populations = layout.populations;
+    const std::vector<PopulationCounts>& counts = layout.counts;
+    std::string line;
     in.clear();
     in.seekg(0);
     LineReader body(in, r, "its");
     const auto next_line = [&](const std::string& what) -> const std::string& {
-        if (!body.next(line) || body.lines() == lines.lines())
+        if (!body.next(line) || body.lines() == total_lines)
             r.damaged("it ends before " + what);
         return line;
     };
@@ -677,17 +292,34 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
                 list->push_back(r.individual(next_line(at), at));
             }
     }
-    while (state.champions.size() < leaders) {
+    while (state.champions.size() < layout.leaders) {
         const std::string at = "leader of restart " + std::to_string(state.champions.size() + 1);
         state.champions.push_back(r.individual(next_line(at), at));
     }
-    if (body.next(line) && body.lines() != lines.lines())
+    if (body.next(line) && body.lines() != total_lines)
         r.damaged("it holds more lines than its population");
+}
+
+// `history` is null when the history file cannot be opened, for `why`;
+// whose checkpoint it is and whether it is whole are said first.
+Resumed read_checkpoint(const std::string& path, std::istream& in, const std::string& history_name,
+                        std::istream* history, const std::string& why = "")
+{
+    const Reader r(path);
+    LineReader lines(in, r, "its");
+    const QJsonObject header = read_header(r, path, in, lines);
+    const QJsonObject kept_settings = r.object(r.field(header, "settings", "the file"), "\"settings\"");
+    const std::string stop_rule_change = checkpoint_checks::settings_change(kept_settings, path);
+
+    Resumed resumed;
+    EvolutionState& state = resumed.state;
+    const Layout layout = read_layout(r, path, header, kept_settings, state);
+    read_body(r, in, lines.lines(), layout, state);
 
     if (!history)
         throw CheckpointError(path + ": its history file " + history_name + " cannot be read (" + why + ")");
-    read_history(r, history_name, *history, records, history_hash, resumed);
-    check_against_settings(r, completed, state, resumed.clock, path, stop_rule_change);
+    read_history(r, history_name, *history, layout.records, layout.history_hash, resumed);
+    checkpoint_checks::check_against_settings(r, layout.completed, state, resumed.clock, path, stop_rule_change);
 
     std::istringstream generator(r.text(r.field(header, "generator", "the file"), "\"generator\""));
     draws::Generator restored;
@@ -695,11 +327,12 @@ Resumed read_checkpoint(const std::string& path, std::istream& in, const std::st
         r.damaged("the generator's state cannot be read");
     Settings& settings = *Settings::inst();
     settings._randomness_source = restored;
-    settings._current_gen = completed;
+    settings._current_gen = layout.completed;
     return resumed;
 }
 
 }  // namespace
+}  // namespace checkpoint_io
 
 std::string history_path(const std::string& checkpoint)
 {
@@ -714,6 +347,7 @@ std::string history_path(const std::string& checkpoint)
 // writes it whole, later ones append the records that are new.
 std::string CheckpointWriter::sync_history(const std::vector<GenerationRecord>& history, const RunClock& clock)
 {
+    using namespace checkpoint_io;
     const auto elapsed = [&](size_t i) { return i < clock.elapsed.size() ? clock.elapsed[i] : 0.0; };
     // A checkpoint that is not a regular file (/dev/null) gets no history
     // file beside it; its records are still hashed.
@@ -763,6 +397,7 @@ std::string CheckpointWriter::sync_history(const std::vector<GenerationRecord>& 
 
 std::string CheckpointWriter::save(const Evolution& evolution, const RunClock& clock)
 {
+    using namespace checkpoint_io;
     // The records go first: a checkpoint never names records its history
     // file does not hold, while an earlier checkpoint reads only the
     // records it counts.
@@ -814,6 +449,7 @@ std::string CheckpointWriter::save(const Evolution& evolution, const RunClock& c
 
 Resumed load_checkpoint(const std::string& path)
 {
+    using namespace checkpoint_io;
     try {
         check_input_file(path);
     } catch (const InputFileError& e) {
@@ -844,6 +480,7 @@ Resumed load_checkpoint(const std::string& path)
 
 Resumed checkpoint_from_text(const std::string& path, const std::string& bytes, const std::string& history)
 {
+    using namespace checkpoint_io;
     std::istringstream in(bytes), kept(history);
     return read_checkpoint(path, in, path + HISTORY_SUFFIX, &kept);
 }

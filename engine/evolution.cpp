@@ -91,14 +91,13 @@ GenerationRecord Evolution::islands_record() const
     std::vector<const Population*> all{&_p};
     for (const auto& island : _islands)
         all.push_back(island.get());
-    GenerationRecord r{_p.getCurrent_gen(), {-INF, INF, 0.0f}, 0.0f, 0, _restart + 1};
+    std::vector<Stats> each;
+    GenerationRecord r{_p.getCurrent_gen(), {}, 0.0f, 0, _restart + 1};
     for (const Population* p : all) {
-        r.stats.max = std::max(r.stats.max, p->current().max);
-        r.stats.min = std::min(r.stats.min, p->current().min);
-        r.stats.average += p->current().average;
+        each.push_back(p->current());
         r.evaluations += p->evaluations();
     }
-    r.stats.average /= static_cast<float>(all.size());
+    r.stats = combined_stats(each);
     // The spread of every island's adults after the generation around the
     // average of all of them.
     double squares = 0.0;

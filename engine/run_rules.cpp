@@ -2,6 +2,7 @@
 #include "engine/run_rules.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/settings.h"
 
@@ -43,4 +44,17 @@ void fold_run_stats(Stats& best, Stats& worst, Stats& sum, const Stats& generati
     fold(best.max, worst.max, sum.max, generation.max);
     fold(best.min, worst.min, sum.min, generation.min);
     fold(best.average, worst.average, sum.average, generation.average);
+}
+
+Stats combined_stats(const std::vector<Stats>& populations)
+{
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    Stats all{-INF, INF, 0.0f};
+    for (const Stats& p : populations) {
+        all.max = std::max(all.max, p.max);
+        all.min = std::min(all.min, p.min);
+        all.average += p.average;
+    }
+    all.average /= static_cast<float>(populations.size());
+    return all;
 }

@@ -28,5 +28,10 @@ RestartCount number_restarts(std::vector<GenerationRecord>& history, uint64_t re
 // and the children but in the first generation of a restart.
 uint64_t evaluations_of_generation(bool first_of_restart);
 
+// The statistics of the adults of several populations as one (islands):
+// the largest maximum, the smallest minimum, the mean of the averages, in
+// the order given.
+Stats combined_stats(const std::vector<Stats>& populations);
+
 // Folds one generation's statistics into the run-wide best, worst and sum.
 void fold_run_stats(Stats& best, Stats& worst, Stats& sum, const Stats& generation);
