@@ -27,6 +27,7 @@
 #include "engine/evolution.h"
 #include "engine/settings.h"
 #include "engine/settings_warnings.h"
+#include "engine/strategies.h"
 #include "engine/task_contract.h"
 
 static_assert(task_contract::program_parts<Individual, Assessment>());
@@ -56,11 +57,11 @@ std::string unknown_strategy(const std::string& settings_path)
         const std::string number = std::to_string(int32_t(value));
         return settings_path + ": \"" + key + "\" is " + number + ": no " + which + " strategy selected: " + number;
     };
-    if (s._parent_sel_strat < FITNESS_PROPORTIONATE || s._parent_sel_strat > STOCHASTIC_UNIFORM)
+    if (!parent_strategy(s._parent_sel_strat))
         return text("evolution.parent_sel_strat", s._parent_sel_strat, "parent");
     // The first generation selects no adults: a run of one never needs them.
     const bool selects_adults = !(s._stop_by_gen && s._generations <= 1);
-    if (selects_adults && (s._adult_sel_strat < FULL_GEN_REPLACE || s._adult_sel_strat > GENERATIONAL_MIXING_MOD))
+    if (selects_adults && !adult_strategy(s._adult_sel_strat))
         return text("evolution.adult_sel_strat", s._adult_sel_strat, "adult");
     return {};
 }

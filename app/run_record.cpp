@@ -19,6 +19,7 @@
 #include "app/json_splice.h"
 #include "app/options.h"
 #include "engine/settings.h"
+#include "engine/strategies.h"
 
 namespace {
 
@@ -124,6 +125,14 @@ std::string RunRecord::text(int exit_status) const
     r["settings"] = raw_placeholder("settings");
     r["settings_sha256"] = QString(
         QCryptographicHash::hash(QByteArray::fromStdString(_settings), QCryptographicHash::Sha256).toHex());
+    // The strategies by name, as the comparison labels configurations.
+    QJsonObject strategies;
+    const Settings& settings = *Settings::inst();
+    if (const AdultStrategy* adult = adult_strategy(settings._adult_sel_strat))
+        strategies["evolution.adult_sel_strat"] = adult->name;
+    if (const ParentStrategy* parent = parent_strategy(settings._parent_sel_strat))
+        strategies["evolution.parent_sel_strat"] = parent->name;
+    r["strategies"] = strategies;
     r["seed"] = double(_seed);
     r["jobs"] = double(_jobs);
     r["started"] = QString::fromStdString(_started);

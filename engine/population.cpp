@@ -122,34 +122,21 @@ void Population::evaluate_all(const EvaluationRuns& runs, Worker_pool* workers)
 
 void Population::adult_selection()
 {
-    switch (Settings::inst()->_adult_sel_strat) {
-    case FULL_GEN_REPLACE: adult_selection_full_gen_replace(); break;
-    case OVER_PRODUCTION: adult_selection_over_production(); break;
-    case GENERATIONAL_MIXING: adult_selection_generational_mixing(); break;
-    case FULL_GEN_REPLACE_MOD: adult_selection_full_gen_replace_mod(); break;
-    case OVER_PRODUCTION_MOD: adult_selection_over_production_mod(); break;
-    case GENERATIONAL_MIXING_MOD: adult_selection_generational_mixing_mod(); break;
-    default:
-        throw StrategyError("no adult strategy selected: " +
-                            std::to_string(static_cast<int32_t>(Settings::inst()->_adult_sel_strat)));
-    }
+    const uint32_t number = Settings::inst()->_adult_sel_strat;
+    const AdultStrategy* strategy = adult_strategy(number);
+    if (!strategy)
+        throw StrategyError("no adult strategy selected: " + std::to_string(static_cast<int32_t>(number)));
+    (this->*strategy->select)();
 }
 
 void Population::parent_selection()
 {
     _parents.clear();
-    switch (Settings::inst()->_parent_sel_strat) {
-    case FITNESS_PROPORTIONATE: parent_selection_fitness_proportional(); break;
-    case SIGMA_SCALING: parent_selection_sigma_scaling(); break;
-    case TOURNAMENT: parent_selection_tournament(); break;
-    case BOLTZMANN: parent_selection_boltzmann(); break;
-    case RANK: parent_selection_rank(); break;
-    case DETERMINISTIC_UNIFORM: parent_selection_deterministic_uniform(); break;
-    case STOCHASTIC_UNIFORM: parent_selection_stochastic_uniform(); break;
-    default:
-        throw StrategyError("no parent strategy selected: " +
-                            std::to_string(static_cast<int32_t>(Settings::inst()->_parent_sel_strat)));
-    }
+    const uint32_t number = Settings::inst()->_parent_sel_strat;
+    const ParentStrategy* strategy = parent_strategy(number);
+    if (!strategy)
+        throw StrategyError("no parent strategy selected: " + std::to_string(static_cast<int32_t>(number)));
+    (this->*strategy->select)();
 }
 
 GenerationRecord Population::record() const

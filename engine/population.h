@@ -11,6 +11,7 @@
 
 #include "engine/task_contract.h"
 #include "engine/stats.h"
+#include "engine/strategies.h"
 
 class Worker_pool;
 
@@ -76,6 +77,9 @@ public:
 
 private:
     friend class PopulationProbe;  // tests look at the lists between steps
+    // The rows of the strategies name the operations below.
+    friend const AdultStrategy* adult_strategy(uint32_t number);
+    friend const ParentStrategy* parent_strategy(uint32_t number);
 
     struct IncreasingComparator {
         bool operator()(const std::unique_ptr<Individual>& a,

@@ -10,6 +10,7 @@
 
 #include "engine/task_contract.h"
 #include "engine/settings_reader.h"
+#include "engine/strategies.h"
 
 Settings* Settings::_i = nullptr;
 
@@ -157,7 +158,8 @@ void Settings::read(const SettingsReader& r)
     _children_count = r.count("evolution.adult_sel_strat_settings.children_count", MAX_INDIVIDUALS);
     _adult_preserve_count = r.count("evolution.adult_sel_strat_settings.adult_preserve_count");
     _parent_sel_strat = static_cast<Parent_sel_strat>(static_cast<uint32_t>(r.wrapping("evolution.parent_sel_strat")));
-    if (_parent_sel_strat == TOURNAMENT)
+    const ParentStrategy* parent = parent_strategy(_parent_sel_strat);
+    if (parent && parent->tournament)
         _tournament_k = r.count("evolution.parent_sel_strat_settings.tournament_k", MAX_TOURNAMENT);
     if (task::READS_PULL)
         _pull = r.flag("pull");
@@ -228,12 +230,10 @@ void Settings::check_runnable(const SettingsReader& r) const
     if (!(_crossover_probability >= 0.0f && _crossover_probability <= 1.0f))
         r.refuse("evolution.crossover_probability", "must lie between 0 and 1");
 
-    const bool mixing =
-        _adult_sel_strat == GENERATIONAL_MIXING || _adult_sel_strat == GENERATIONAL_MIXING_MOD;
-    const bool replacing = _adult_sel_strat == FULL_GEN_REPLACE ||
-                           _adult_sel_strat == OVER_PRODUCTION ||
-                           _adult_sel_strat == FULL_GEN_REPLACE_MOD ||
-                           _adult_sel_strat == OVER_PRODUCTION_MOD;
+    // An unknown strategy number stops the run when first used, not here.
+    const AdultStrategy* adult = adult_strategy(_adult_sel_strat);
+    const bool mixing = adult && adult->children == AdultStrategy::FOR_EVERY_ADULT_NOT_PRESERVED;
+    const bool replacing = adult && adult->children == AdultStrategy::FOR_EVERY_ADULT;
     uint64_t needed = 0;
     if (replacing)
         needed = _individual_count;
@@ -281,7 +281,8 @@ void Settings::check_work(const std::string& filename) const
                               named_value("rep_per_gen", _rep_per_gen) + islands_named() + "), more than the " +
                               text(MAX_STEPS_PER_GENERATION) + " that finish within hours",
                           {"population.size", CHILDREN_KEY, "rep_per_gen", "evolution.islands.count"});
-    const bool tournament = _parent_sel_strat == TOURNAMENT;
+    const ParentStrategy* parent = parent_strategy(_parent_sel_strat);
+    const bool tournament = parent && parent->tournament;
     const double picks = double(_parent_count) * (tournament ? double(_tournament_k) + 1 : double(_individual_count));
     if (picks > MAX_PICK_WORK)
         throw ConfigError(filename + ": one parent selection would take about " + text(picks) +

@@ -78,6 +78,10 @@ TEST(RunRecord, SaysWhatTheReportSaysOfTheRestartsAndTheKeptLeader)
     EXPECT_EQ(r["ended_by"].toString(), "finished");
     EXPECT_EQ(r["seed"].toInt(), 7);
     EXPECT_EQ(r["jobs"].toInt(), 2);
+    // The strategies by the names the comparison labels them with.
+    EXPECT_EQ(r["strategies"].toObject(),
+              (QJsonObject{{"evolution.adult_sel_strat", "full generational replacement"},
+                           {"evolution.parent_sel_strat", "tournament"}}));
     EXPECT_EQ(r["overrides"].toArray(), (QJsonArray{QJsonArray{"seed", "7"}}));
     EXPECT_EQ(r["settings"].toObject()["seed"].toInt(), 7);
     EXPECT_GE(r["wall_seconds"].toDouble(), 0.0);
