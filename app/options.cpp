@@ -12,6 +12,7 @@
 #include "app/plot_file.h"
 #include "engine/settings.h"
 #include "engine/task_contract.h"
+#include "engine/nearest_key.h"
 
 namespace {
 

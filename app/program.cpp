@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings_document.h"
 #include "app/checkpoint.h"
 #include "app/controller_file.h"
 #include "app/early_phase.h"

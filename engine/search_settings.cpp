@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/settings_reader.h"
+
 namespace {
 // Each restart and each island is a whole run's work.
 constexpr uint64_t MAX_RESTARTS = 10'000;

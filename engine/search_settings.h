@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/settings_reader.h"
+#include "engine/setting_keys.h"
+
+class SettingsReader;
 
 struct SearchSettings {
     // "evolution.restarts": runs one after another, each with a fresh

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "engine/settings_document.h"
 #include "engine/task_contract.h"
 #include "engine/settings_reader.h"
 #include "engine/strategies.h"

@@ -12,10 +12,10 @@
 
 #include "engine/draws.h"
 #include "engine/search_settings.h"
-#include "engine/settings_document.h"
-#include "engine/settings_reader.h"
+#include "engine/setting_keys.h"
 #include "engine/task_keys.h"
 
+class SettingsDocument;
 class SettingsReader;
 
 enum Adult_sel_strat : uint32_t {

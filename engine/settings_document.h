@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/json_text.h"
+#include "engine/nearest_key.h"
 
 // Nesting deeper than this is refused before the JSON reader, which would
 // otherwise recurse until the stack runs out. Settings need three levels.
@@ -53,7 +54,3 @@ private:
     std::vector<std::string> _overridden;
 };
 
-// The known key `key` most probably means, or "" when none is close enough:
-// the one that shares most of its words (its dotted parts split at "_",
-// each allowed a slip of spelling), then the nearest by spelling.
-std::string nearest_key(const std::string& key, const std::vector<std::string>& known);

@@ -3,19 +3,13 @@
 // message that starts with the settings file's path and names the key and
 // its value as written.
 
-#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/ptree_fwd.hpp>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Visits settings keys with their effective values as JSON text; an empty
-// text for a key that does not apply.
-using KeyVisitor = std::function<void(const char* key, const std::string& json)>;
-
-// The shortest decimal text that reads back as the same float.
-std::string float_text(float value);
+#include "engine/setting_keys.h"
 
 class SettingsReader {
 public:

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/settings_reader.h"
+
 namespace {
 
 constexpr float MAX_TIMER_LENGTH = 600.0f;

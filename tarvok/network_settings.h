@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/settings_reader.h"
+#include "engine/setting_keys.h"
+
+class SettingsReader;
 
 // Where a kind of neuron draws its values from, both ends included. The
 // weights range also holds the self and lateral weights.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/settings_reader.h"
 #include "engine/settings.h"
 
 namespace {

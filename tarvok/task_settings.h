@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "tarvok/network_settings.h"
-#include "engine/settings_reader.h"
+#include "engine/setting_keys.h"
+
+class SettingsReader;
 
 class Settings;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/settings_document.h"
 #include "engine/settings.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "engine/settings_document.h"
 #include "tests/engine/support.h"
 
 namespace {

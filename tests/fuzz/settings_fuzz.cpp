@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/settings_document.h"
 #include "engine/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

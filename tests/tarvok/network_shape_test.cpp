@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/settings_reader.h"
 #include "tests/tarvok/support.h"
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 // The task's own optional settings keys: none.
 
-#include "engine/settings_reader.h"
+#include "engine/setting_keys.h"
+
+class SettingsReader;
 
 class Settings;
 
