@@ -410,6 +410,16 @@ def shortest(value):
     return str(value)
 
 
+def shown_figure(text):
+    """A summary figure as the printed table shows it: a fraction to six
+    significant digits ("49.2063492063492" -> "49.2063"), anything else as
+    written."""
+    value = number_or_none(text)
+    if value is None or not math.isfinite(value) or re.fullmatch(r"-?[0-9]+", text):
+        return text
+    return f"{value:.6g}"
+
+
 class Run:
     """One seed's run of a configuration folder."""
 
@@ -530,13 +540,13 @@ class Summary:
 
     def table(self):
         """The summary as printed: the columns that hold a figure, then the
-        mean and standard deviation of each numeric one."""
+        mean and standard deviation of each numeric one. Figures are shown
+        to six significant digits, as the programs print them (summary.csv
+        keeps every digit); each column is as wide as its widest entry."""
         shown = [i for i, c in enumerate(self.columns) if c not in ("choice_measure", "commit") and (
             c in ("seed", "status") or any(row[i] != MISSING for row in self.rows))]
-        widths = {i: max(12, len(self.columns[i]) + 2) for i in shown}
-        lines = ["".join(f"{self.columns[i]:<{widths[i]}}" for i in shown).rstrip()]
-        for row in self.rows:
-            lines.append("".join(f"{row[i]:<{widths[i]}}" for i in shown).rstrip())
+        body = [[self.columns[i] for i in shown]]
+        body += [[shown_figure(row[i]) if i in shown[2:] else row[i] for i in shown] for row in self.rows]
         mean, sd = ["mean", ""], ["sd", ""]
         for i in shown[2:]:
             values = [number_or_none(row[i]) for row in self.rows]
@@ -546,9 +556,9 @@ class Summary:
             else:
                 mean.append(f"{statistics.fmean(values):.4g}")
                 sd.append(f"{statistics.stdev(values):.4g}" if len(values) > 1 else "0")
-        for words in (mean, sd):
-            lines.append("".join(f"{w:<{widths[i]}}" for w, i in zip(words, shown)).rstrip())
-        return "\n".join(lines)
+        body += [mean, sd]
+        widths = [max(12, max(len(line[k]) for line in body) + 2) for k in range(len(shown))]
+        return "\n".join("".join(f"{w:<{widths[k]}}" for k, w in enumerate(line)).rstrip() for line in body)
 
     def problems(self):
         """One line per seed that failed or was stopped, and one for the

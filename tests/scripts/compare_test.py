@@ -257,6 +257,36 @@ class Summaries(unittest.TestCase):
         self.assertEqual(done.stderr, "sweep: seed 3 stopped by SIGTERM (exit 143)\n"
                                       "sweep: no result for seed 4 (not run, or stopped before its end)\n")
 
+    def test_the_printed_table_keeps_its_columns_apart(self):
+        # Records keep every digit of the assessment; a kept fitness of
+        # sixteen characters is wider than its header.
+        write_configuration(self.folder, "k=a", [
+            (1, 0, -123456789012345.0, dict(caught=49.2063492063492, avoided=72.16117216117216)),
+            (2, 0, 454.29, dict(caught=100.0, avoided=5.4712345678901))], seeds="1-2")
+        done = summarize(self.folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        header = lines[0].split()
+        rows = {line.split()[0]: dict(zip(header, line.split())) for line in lines[1:3]}
+        for line in lines[1:3]:
+            self.assertEqual(len(line.split()), len(header), line)
+        # The mean and sd lines leave the status empty.
+        for line in lines[3:5]:
+            self.assertEqual(len(line.split()), len(header) - 1, line)
+        self.assertEqual((rows["1"]["caught_pct"], rows["1"]["avoided_pct"], rows["1"]["kept_fitness"]),
+                         ("49.2063", "72.1612", "-123456789012345"))
+        self.assertEqual((rows["2"]["caught_pct"], rows["2"]["avoided_pct"], rows["2"]["kept_fitness"]),
+                         ("100", "5.47123", "454.29"))
+        # Every entry of a column starts where its header does.
+        for name in ("kept_fitness", "caught_pct", "avoided_pct", "seconds"):
+            at = lines[0].index(name)
+            for line in lines[1:3]:
+                self.assertNotEqual(line[at], " ", (name, line))
+                self.assertEqual(line[at - 1], " ", (name, line))
+        # The summary keeps every digit.
+        kept = {r["seed"]: r for r in read_csv(os.path.join(self.folder, "summary.csv"))}
+        self.assertEqual((kept["1"]["caught_pct"], kept["2"]["avoided_pct"]), ("49.2063492063492", "5.4712345678901"))
+
     def older_run(self, restarts_columns=False, kept=2, stop_by_gen=True):
         """A run of three restarts of three generations as a program
         without records leaves it: log, standard output, statistics."""
