@@ -7,7 +7,9 @@ settings), seed-S.time (exit status, start and end; written last, so a seed
 without it has no result), seed-S.record.json (the run record, from programs
 that write one), else its standard output (.out), log (.log) and statistics
 file (.csv). The record is read where there is one; the older files are the
-fallback, so that sweep folders made before records still summarize.
+fallback, so that sweep folders made before records still summarize. The
+kept leader's fitness (kept_fitness) is the program's own, from the record:
+without one it is left out ("-"), as no other file holds it.
 
 Needs nothing but Python 3's standard library; scripts/compare imports it.
 """
@@ -262,11 +264,6 @@ class Stats:
             out.append(best)
         return out
 
-    def leader_fitness(self, restart):
-        """A restart leader's fitness: the max of its last generation."""
-        rows = [i for i, r in enumerate(self.restart) if r == restart]
-        return self.columns["max"][rows[-1]] if rows else None
-
 
 def _number(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool)
@@ -495,10 +492,11 @@ class Run:
         row["restarts_run"] = shortest(restarts_run)
         row["kept_restart"] = shortest(kept)
         row["kept_choice"] = report["choices"].get(kept, MISSING) if kept else MISSING
-        if stats is not None and kept is not None:
-            row["kept_fitness"] = shortest(stats.leader_fitness(kept))
-        elif kept == 1 and restarts_run == 1:
-            row["kept_fitness"] = report.get("last_best", MISSING)
+        # kept_fitness stays MISSING: the kept leader's fitness is the
+        # fitness its run holds for it after its restart's last generation
+        # (the record's kept.fitness), which neither the log nor the
+        # statistics file writes; their figures are measured at the start of
+        # each generation.
         return row
 
 

@@ -325,31 +325,50 @@ class Summaries(unittest.TestCase):
         self.assertEqual(summarize(self.folder).returncode, 0)
         return read_csv(os.path.join(self.folder, "summary.csv"))[0]
 
-    def test_without_a_record_the_outputs_give_the_kept_leader(self):
-        # Restart 2 runs generations 4 to 6 (three a restart): its leader's
-        # fitness is the max of generation 6.
+    def test_without_a_record_the_outputs_give_the_kept_restart_not_its_fitness(self):
         row = self.older_run()
-        self.assertEqual((row["kept_restart"], row["restarts_run"], row["kept_fitness"], row["kept_choice"]),
-                         ("2", "3", "-90", "12.9771"))
+        self.assertEqual((row["kept_restart"], row["restarts_run"], row["kept_choice"]), ("2", "3", "12.9771"))
+        # The kept leader's fitness is the one its run holds (the record's);
+        # the log's figures are measured at each generation's start, so no
+        # figure of theirs is given under its name (restart 2's last
+        # generation best, -90, is not it).
+        self.assertEqual(row["kept_fitness"], "-")
         self.assertEqual((row["last_best"], row["last_mean"], row["best_so_far"], row["generations"]),
                          ("-144", "-162.833", "-83", "9"))
         self.assertEqual((row["caught_pct"], row["avoided_pct"], row["partly_pct"], row["score_per_run"]),
                          ("12.5", "71.7", "15.1", "-151"))
         self.assertEqual((row["ended_by"], row["seconds"], row["commit"]), ("finished", "0.25", "-"))
+        # The comparison leaves the figure out rather than compare another.
+        done = run_compare(self.folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        md = read_text(os.path.join(self.folder, "comparison.md"))
+        self.assertNotIn("## kept leader's fitness", md)
+        self.assertIn("## kept leader's smaller of caught and avoided (%) on common worlds", md)
 
-    def test_the_statistics_restart_column_marks_the_restarts(self):
-        # The file says restart 2 is generations 5 to 9: its last max -144.
-        row = self.older_run(restarts_columns=True)
-        self.assertEqual(row["kept_fitness"], "-144")
-
-    def test_restarts_stopped_by_fitness_end_where_the_best_reaches_it(self):
-        row = self.older_run(stop_by_gen=False, kept=2)
-        # Restart 1: generations 1-2 (-99 reaches -100); 2: 3-6; 3: 7-9.
-        self.assertEqual(row["kept_fitness"], "-100")
+    def restarts_of(self):
         stats = sweep_runs.Stats(os.path.join(self.folder, "seed-1.csv"),
                                  json.loads(read_text(os.path.join(self.folder, "seed-1.json"))))
-        self.assertEqual(stats.restart, [1, 1, 2, 2, 2, 2, 3, 3, 3])
-        self.assertEqual(stats.restart_generation(), [1, 2, 1, 2, 3, 4, 1, 2, 3])
+        return stats.restart, stats.restart_generation()
+
+    def test_restarts_run_as_the_settings_say_or_as_the_statistics_file_marks_them(self):
+        for case, want in (
+                # Three restarts of three generations each.
+                (dict(), ([1, 1, 1, 2, 2, 2, 3, 3, 3], [1, 2, 3, 1, 2, 3, 1, 2, 3])),
+                # The file's own restart columns (4 and 5 generations) win
+                # over the settings.
+                (dict(restarts_columns=True), ([1, 1, 1, 1, 2, 2, 2, 2, 2], [1, 2, 3, 4, 1, 2, 3, 4, 5])),
+                # Stopping by fitness, a restart ends where its best reaches
+                # -100: generations 1-2, 3-6, 7-9.
+                (dict(stop_by_gen=False), ([1, 1, 2, 2, 2, 2, 3, 3, 3], [1, 2, 1, 2, 3, 4, 1, 2, 3]))):
+            with self.subTest(**case):
+                self.older_run(**case)
+                self.assertEqual(self.restarts_of(), want)
+                # The comparison's tidy table flags the kept restart's
+                # generations (restart 2).
+                self.assertEqual(run_compare(self.folder).returncode, 0)
+                tidy = read_csv(os.path.join(self.folder, "tidy.csv"))
+                self.assertEqual([int(r["kept"]) for r in tidy], [int(r == 2) for r in want[0]])
+                self.assertEqual([int(r["restart_generation"]) for r in tidy], want[1])
 
     def test_a_malformed_record_or_time_is_named_and_nothing_written(self):
         write_configuration(self.folder, "k=a", [plain(1, 5.0), plain(2, 6.0)], seeds="1-2")
