@@ -42,6 +42,11 @@ MISSING = "-"
 # The columns a statistics file needs; the restart columns are optional.
 STATS_NEEDED = ["generation", "min", "max", "mean", "best_so_far"]
 RECORD_FORMAT = 1
+# The largest figure a run writes: the programs' fitness and statistics are
+# single-precision floats, their shares and counts far smaller. A finite
+# figure beyond it comes from no run; it would overflow a summary's sums and
+# a chart's axis.
+LARGEST_FIGURE = 3.4028234663852886e38
 
 
 class Malformed(Exception):
@@ -72,6 +77,15 @@ def number_or_none(text):
         return float(text)
     except (TypeError, ValueError):
         return None
+
+
+def beyond_range(text):
+    """For a figure as written that is finite but beyond ±LARGEST_FIGURE,
+    the words that say so; else None."""
+    value = number_or_none(text)
+    if value is None or not math.isfinite(value) or abs(value) <= LARGEST_FIGURE:
+        return None
+    return f"'{text}', beyond ±{LARGEST_FIGURE:.6g}, more than any figure a run writes"
 
 
 # ------------------------------------------------------------- the folders
@@ -129,6 +143,9 @@ def read_json(path, what):
         raise Malformed(path, f"cannot be read ({getattr(e, 'strerror', None) or e})")
     except json.JSONDecodeError as e:
         raise Malformed(path, f"not {what} (not JSON: {e.msg} at line {e.lineno})")
+    except ValueError as e:
+        # A whole number of more digits than Python converts.
+        raise Malformed(path, f"not {what} ({e})")
     if not isinstance(value, dict):
         raise Malformed(path, f"not {what} (not a JSON object)")
     return value
@@ -165,7 +182,8 @@ def read_time(path):
             words = f.read().split()
     except OSError as e:
         raise Malformed(path, f"cannot be read ({e.strerror})")
-    if len(words) != 3 or not words[0].isdigit() or None in (number_or_none(words[1]), number_or_none(words[2])):
+    if len(words) != 3 or not words[0].isdigit() or not all(
+            math.isfinite(number_or_none(w) or math.nan) and not beyond_range(w) for w in words[1:]):
         raise Malformed(path, "not a run's end (expected: exit status, start and end seconds)")
     return int(words[0]), float(words[2]) - float(words[1])
 
@@ -205,6 +223,8 @@ class Stats:
                 value = number_or_none(field)
                 if value is None:
                     raise Malformed(path, f"line {number}: {name} is '{field}', not a number")
+                if beyond_range(field):
+                    raise Malformed(path, f"line {number}: {name} is {beyond_range(field)}")
                 self.columns[name].append(value)
                 self.text[name].append(field)
         if not self.columns["generation"]:
@@ -452,13 +472,19 @@ class Run:
         return one_line(text.splitlines()[0]) if text else "(no message)"
 
     def figures(self):
-        """The summary's figures of the run, by column (strings)."""
+        """The summary's figures of the run, by column (strings); Malformed,
+        naming the file it came from, for a figure no run writes."""
         row = {"seed": str(self.seed), "status": shortest(self.status), "seconds": (
             f"{self.seconds:.2f}" if self.seconds is not None else MISSING)}
         if self.record is not None:
             row.update(self._from_record())
         elif self.has_result:
             row.update(self._from_outputs())
+        for column, text in row.items():
+            fault = beyond_range(text) if column not in TEXT_COLUMNS else None
+            if fault:
+                source = ".time" if column == "seconds" else ".record.json" if self.record is not None else ".out"
+                raise Malformed(self.paths[source], f"{column} is {fault}")
         return row
 
     def _from_record(self):

@@ -380,17 +380,26 @@ class Summaries(unittest.TestCase):
                 (record_path, json.dumps({**record(2, 6.0), "format": 2}), "a run record of format 2"),
                 (record_path, json.dumps({**record(2, 6.0), "kept": {"restart": 1, "fitness": "high"}}),
                  '"fitness" is not a number'),
-                (time_path, "0 100.0\n", "not a run's end")):
+                # Finite, but beyond any figure a run writes: the table's
+                # sums would overflow.
+                (record_path, json.dumps({**record(2, 6.0), "kept": {"restart": 1, "fitness": 1e308}}),
+                 "kept_fitness is '1e+308', beyond ±3.40282e+38, more than any figure a run writes"),
+                (record_path, json.dumps(record(2, 6.0, caught=-1.5e300)), "caught_pct is '-1.5e+300', beyond"),
+                (record_path, json.dumps(record(2, 6.0)).replace('"generations": 5', '"generations": 1' + "0" * 5000),
+                 "not a run record (Exceeds the limit"),
+                (time_path, "0 100.0\n", "not a run's end"),
+                (time_path, "0 -1e308 1e308\n", "not a run's end"),
+                (time_path, "0 100.0 inf\n", "not a run's end")):
             with self.subTest(fault=fault):
                 original = read_text(path)
                 write(path, text)
                 done = run_script(os.path.join(SCRIPTS, "sweep_runs.py"), "--summarize", self.folder)
+                write(path, original)
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
                 self.assertTrue(done.stderr.startswith(f"sweep: {path}: "), done.stderr)
                 self.assertIn(fault, done.stderr)
                 self.assertEqual(done.stdout, "")
-                write(path, original)
                 self.assertEqual(snapshot(self.folder), before)
 
 
@@ -630,7 +639,19 @@ class MalformedInputs(unittest.TestCase):
                 ("seed-2.csv", STATS_HEADER + "\n1,0,1,1,1,1,10\n", "seed-2.csv: line 2 has 7 fields, the header 8"),
                 ("seed-2.csv", STATS_HEADER + "\n1,0,x,1,1,1,10,0.1\n", "seed-2.csv: line 2: max is 'x', not a number"),
                 ("seed-2.csv", "a,b\n1,2\n", "seed-2.csv: not a statistics file (no generation, min, max, mean"),
-                ("summary.csv", None, "summary.csv: line 3 (seed 2): kept_fitness is 'lots', not a number"),
+                ("seed-2.csv", STATS_HEADER + "\n1,0,1e308,1,1,1,10,0.1\n",
+                 "seed-2.csv: line 2: max is '1e308', beyond ±3.40282e+38, more than any figure a run writes"),
+                ("summary.csv", lambda t: t.replace("\n2,0,finished,5,1,1,12,", "\n2,0,finished,5,1,1,lots,"),
+                 "summary.csv: line 3 (seed 2): kept_fitness is 'lots', not a number"),
+                # Seed 2 twice: counted twice in n.
+                ("summary.csv", lambda t: t + t.splitlines()[2] + "\n",
+                 "summary.csv: seed 2 is listed twice (lines 3 and 6)"),
+                # Finite figures that no run writes, which no chart can
+                # scale to.
+                ("summary.csv", lambda t: t.replace("\n2,0,finished,5,1,1,12,", "\n2,0,finished,5,1,1,1e308,"),
+                 "summary.csv: line 3 (seed 2): kept_fitness is '1e308', beyond ±3.40282e+38"),
+                ("summary.csv", lambda t: t.replace(",50,60,", ",-1.7976931348623157e308,60,", 1),
+                 "summary.csv: line 2 (seed 1): caught_pct is '-1.7976931348623157e308', beyond"),
                 ("summary.csv", "", "summary.csv: empty (not a sweep summary)"),
                 ("summary.csv", "seed,status,final_best\n1,0,3\n",
                  "summary.csv: written by an older scripts/sweep.sh (no kept_fitness column)"),
@@ -644,8 +665,8 @@ class MalformedInputs(unittest.TestCase):
                 with self.subTest(file=name, message=message):
                     path = os.path.join(a, name)
                     original = read_text(path)
-                    if text is None:
-                        text = original.replace("\n2,0,finished,5,1,1,12,", "\n2,0,finished,5,1,1,lots,")
+                    if callable(text):
+                        text = text(original)
                         self.assertNotEqual(text, original)
                     write(path, text)
                     done = run_script(SCRIPT, grid)
