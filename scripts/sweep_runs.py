@@ -182,8 +182,9 @@ def read_time(path):
             words = f.read().split()
     except OSError as e:
         raise Malformed(path, f"cannot be read ({e.strerror})")
+    times = [number_or_none(w) for w in words[1:]]
     if len(words) != 3 or not words[0].isdigit() or not all(
-            math.isfinite(number_or_none(w) or math.nan) and not beyond_range(w) for w in words[1:]):
+            t is not None and math.isfinite(t) and abs(t) <= LARGEST_FIGURE for t in times):
         raise Malformed(path, "not a run's end (expected: exit status, start and end seconds)")
     return int(words[0]), float(words[2]) - float(words[1])
 
@@ -518,11 +519,11 @@ class Run:
         row["restarts_run"] = shortest(restarts_run)
         row["kept_restart"] = shortest(kept)
         row["kept_choice"] = report["choices"].get(kept, MISSING) if kept else MISSING
-        # kept_fitness stays MISSING: the kept leader's fitness is the
-        # fitness its run holds for it after its restart's last generation
-        # (the record's kept.fitness), which neither the log nor the
-        # statistics file writes; their figures are measured at the start of
-        # each generation.
+        # kept_fitness stays MISSING: the kept leader's fitness is the one
+        # its run holds for it after its restart's last selection (the
+        # record's kept.fitness), which neither the log nor the statistics
+        # file writes; their figures are of the adults that entered each
+        # generation.
         return row
 
 
