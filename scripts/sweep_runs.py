@@ -7,7 +7,9 @@ settings), seed-S.time (exit status, start and end; written last, so a seed
 without it has no result), seed-S.record.json (the run record, from programs
 that write one), else its standard output (.out), log (.log) and statistics
 file (.csv). The record is read where there is one; the older files are the
-fallback, so that sweep folders made before records still summarize.
+fallback, so that sweep folders made before records still summarize. The
+kept leader's fitness (kept_fitness) is the program's own, from the record:
+without one it is left out ("-"), as no other file holds it.
 
 Needs nothing but Python 3's standard library; scripts/compare imports it.
 """
@@ -40,6 +42,11 @@ MISSING = "-"
 # The columns a statistics file needs; the restart columns are optional.
 STATS_NEEDED = ["generation", "min", "max", "mean", "best_so_far"]
 RECORD_FORMAT = 1
+# The largest figure a run writes: the programs' fitness and statistics are
+# single-precision floats, their shares and counts far smaller. A finite
+# figure beyond it comes from no run; it would overflow a summary's sums and
+# a chart's axis.
+LARGEST_FIGURE = 3.4028234663852886e38
 
 
 class Malformed(Exception):
@@ -70,6 +77,15 @@ def number_or_none(text):
         return float(text)
     except (TypeError, ValueError):
         return None
+
+
+def beyond_range(text):
+    """For a figure as written that is finite but beyond ±LARGEST_FIGURE,
+    the words that say so; else None."""
+    value = number_or_none(text)
+    if value is None or not math.isfinite(value) or abs(value) <= LARGEST_FIGURE:
+        return None
+    return f"'{text}', beyond ±{LARGEST_FIGURE:.6g}, more than any figure a run writes"
 
 
 # ------------------------------------------------------------- the folders
@@ -127,6 +143,9 @@ def read_json(path, what):
         raise Malformed(path, f"cannot be read ({getattr(e, 'strerror', None) or e})")
     except json.JSONDecodeError as e:
         raise Malformed(path, f"not {what} (not JSON: {e.msg} at line {e.lineno})")
+    except ValueError as e:
+        # A whole number of more digits than Python converts.
+        raise Malformed(path, f"not {what} ({e})")
     if not isinstance(value, dict):
         raise Malformed(path, f"not {what} (not a JSON object)")
     return value
@@ -163,7 +182,9 @@ def read_time(path):
             words = f.read().split()
     except OSError as e:
         raise Malformed(path, f"cannot be read ({e.strerror})")
-    if len(words) != 3 or not words[0].isdigit() or None in (number_or_none(words[1]), number_or_none(words[2])):
+    times = [number_or_none(w) for w in words[1:]]
+    if len(words) != 3 or not words[0].isdigit() or not all(
+            t is not None and math.isfinite(t) and abs(t) <= LARGEST_FIGURE for t in times):
         raise Malformed(path, "not a run's end (expected: exit status, start and end seconds)")
     return int(words[0]), float(words[2]) - float(words[1])
 
@@ -203,6 +224,8 @@ class Stats:
                 value = number_or_none(field)
                 if value is None:
                     raise Malformed(path, f"line {number}: {name} is '{field}', not a number")
+                if beyond_range(field):
+                    raise Malformed(path, f"line {number}: {name} is {beyond_range(field)}")
                 self.columns[name].append(value)
                 self.text[name].append(field)
         if not self.columns["generation"]:
@@ -261,11 +284,6 @@ class Stats:
             previous = r
             out.append(best)
         return out
-
-    def leader_fitness(self, restart):
-        """A restart leader's fitness: the max of its last generation."""
-        rows = [i for i, r in enumerate(self.restart) if r == restart]
-        return self.columns["max"][rows[-1]] if rows else None
 
 
 def _number(value):
@@ -410,6 +428,16 @@ def shortest(value):
     return str(value)
 
 
+def shown_figure(text):
+    """A summary figure as the printed table shows it: a fraction to six
+    significant digits ("49.2063492063492" -> "49.2063"), anything else as
+    written."""
+    value = number_or_none(text)
+    if value is None or not math.isfinite(value) or re.fullmatch(r"-?[0-9]+", text):
+        return text
+    return f"{value:.6g}"
+
+
 class Run:
     """One seed's run of a configuration folder."""
 
@@ -445,13 +473,19 @@ class Run:
         return one_line(text.splitlines()[0]) if text else "(no message)"
 
     def figures(self):
-        """The summary's figures of the run, by column (strings)."""
+        """The summary's figures of the run, by column (strings); Malformed,
+        naming the file it came from, for a figure no run writes."""
         row = {"seed": str(self.seed), "status": shortest(self.status), "seconds": (
             f"{self.seconds:.2f}" if self.seconds is not None else MISSING)}
         if self.record is not None:
             row.update(self._from_record())
         elif self.has_result:
             row.update(self._from_outputs())
+        for column, text in row.items():
+            fault = beyond_range(text) if column not in TEXT_COLUMNS else None
+            if fault:
+                source = ".time" if column == "seconds" else ".record.json" if self.record is not None else ".out"
+                raise Malformed(self.paths[source], f"{column} is {fault}")
         return row
 
     def _from_record(self):
@@ -485,10 +519,11 @@ class Run:
         row["restarts_run"] = shortest(restarts_run)
         row["kept_restart"] = shortest(kept)
         row["kept_choice"] = report["choices"].get(kept, MISSING) if kept else MISSING
-        if stats is not None and kept is not None:
-            row["kept_fitness"] = shortest(stats.leader_fitness(kept))
-        elif kept == 1 and restarts_run == 1:
-            row["kept_fitness"] = report.get("last_best", MISSING)
+        # kept_fitness stays MISSING: the kept leader's fitness is the one
+        # its run holds for it after its restart's last selection (the
+        # record's kept.fitness), which neither the log nor the statistics
+        # file writes; their figures are of the adults that entered each
+        # generation.
         return row
 
 
@@ -530,13 +565,13 @@ class Summary:
 
     def table(self):
         """The summary as printed: the columns that hold a figure, then the
-        mean and standard deviation of each numeric one."""
+        mean and standard deviation of each numeric one. Figures are shown
+        to six significant digits, as the programs print them (summary.csv
+        keeps every digit); each column is as wide as its widest entry."""
         shown = [i for i, c in enumerate(self.columns) if c not in ("choice_measure", "commit") and (
             c in ("seed", "status") or any(row[i] != MISSING for row in self.rows))]
-        widths = {i: max(12, len(self.columns[i]) + 2) for i in shown}
-        lines = ["".join(f"{self.columns[i]:<{widths[i]}}" for i in shown).rstrip()]
-        for row in self.rows:
-            lines.append("".join(f"{row[i]:<{widths[i]}}" for i in shown).rstrip())
+        body = [[self.columns[i] for i in shown]]
+        body += [[shown_figure(row[i]) if i in shown[2:] else row[i] for i in shown] for row in self.rows]
         mean, sd = ["mean", ""], ["sd", ""]
         for i in shown[2:]:
             values = [number_or_none(row[i]) for row in self.rows]
@@ -546,9 +581,9 @@ class Summary:
             else:
                 mean.append(f"{statistics.fmean(values):.4g}")
                 sd.append(f"{statistics.stdev(values):.4g}" if len(values) > 1 else "0")
-        for words in (mean, sd):
-            lines.append("".join(f"{w:<{widths[i]}}" for w, i in zip(words, shown)).rstrip())
-        return "\n".join(lines)
+        body += [mean, sd]
+        widths = [max(12, max(len(line[k]) for line in body) + 2) for k in range(len(shown))]
+        return "\n".join("".join(f"{w:<{widths[k]}}" for k, w in enumerate(line)).rstrip() for line in body)
 
     def problems(self):
         """One line per seed that failed or was stopped, and one for the

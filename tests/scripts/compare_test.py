@@ -257,6 +257,36 @@ class Summaries(unittest.TestCase):
         self.assertEqual(done.stderr, "sweep: seed 3 stopped by SIGTERM (exit 143)\n"
                                       "sweep: no result for seed 4 (not run, or stopped before its end)\n")
 
+    def test_the_printed_table_keeps_its_columns_apart(self):
+        # Records keep every digit of the assessment; a kept fitness of
+        # sixteen characters is wider than its header.
+        write_configuration(self.folder, "k=a", [
+            (1, 0, -123456789012345.0, dict(caught=49.2063492063492, avoided=72.16117216117216)),
+            (2, 0, 454.29, dict(caught=100.0, avoided=5.4712345678901))], seeds="1-2")
+        done = summarize(self.folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        header = lines[0].split()
+        rows = {line.split()[0]: dict(zip(header, line.split())) for line in lines[1:3]}
+        for line in lines[1:3]:
+            self.assertEqual(len(line.split()), len(header), line)
+        # The mean and sd lines leave the status empty.
+        for line in lines[3:5]:
+            self.assertEqual(len(line.split()), len(header) - 1, line)
+        self.assertEqual((rows["1"]["caught_pct"], rows["1"]["avoided_pct"], rows["1"]["kept_fitness"]),
+                         ("49.2063", "72.1612", "-123456789012345"))
+        self.assertEqual((rows["2"]["caught_pct"], rows["2"]["avoided_pct"], rows["2"]["kept_fitness"]),
+                         ("100", "5.47123", "454.29"))
+        # Every entry of a column starts where its header does.
+        for name in ("kept_fitness", "caught_pct", "avoided_pct", "seconds"):
+            at = lines[0].index(name)
+            for line in lines[1:3]:
+                self.assertNotEqual(line[at], " ", (name, line))
+                self.assertEqual(line[at - 1], " ", (name, line))
+        # The summary keeps every digit.
+        kept = {r["seed"]: r for r in read_csv(os.path.join(self.folder, "summary.csv"))}
+        self.assertEqual((kept["1"]["caught_pct"], kept["2"]["avoided_pct"]), ("49.2063492063492", "5.4712345678901"))
+
     def older_run(self, restarts_columns=False, kept=2, stop_by_gen=True):
         """A run of three restarts of three generations as a program
         without records leaves it: log, standard output, statistics."""
@@ -295,31 +325,50 @@ class Summaries(unittest.TestCase):
         self.assertEqual(summarize(self.folder).returncode, 0)
         return read_csv(os.path.join(self.folder, "summary.csv"))[0]
 
-    def test_without_a_record_the_outputs_give_the_kept_leader(self):
-        # Restart 2 runs generations 4 to 6 (three a restart): its leader's
-        # fitness is the max of generation 6.
+    def test_without_a_record_the_outputs_give_the_kept_restart_not_its_fitness(self):
         row = self.older_run()
-        self.assertEqual((row["kept_restart"], row["restarts_run"], row["kept_fitness"], row["kept_choice"]),
-                         ("2", "3", "-90", "12.9771"))
+        self.assertEqual((row["kept_restart"], row["restarts_run"], row["kept_choice"]), ("2", "3", "12.9771"))
+        # The kept leader's fitness is the one its run holds (the record's);
+        # the log's figures are measured at each generation's start, so no
+        # figure of theirs is given under its name (restart 2's last
+        # generation best, -90, is not it).
+        self.assertEqual(row["kept_fitness"], "-")
         self.assertEqual((row["last_best"], row["last_mean"], row["best_so_far"], row["generations"]),
                          ("-144", "-162.833", "-83", "9"))
         self.assertEqual((row["caught_pct"], row["avoided_pct"], row["partly_pct"], row["score_per_run"]),
                          ("12.5", "71.7", "15.1", "-151"))
         self.assertEqual((row["ended_by"], row["seconds"], row["commit"]), ("finished", "0.25", "-"))
+        # The comparison leaves the figure out rather than compare another.
+        done = run_compare(self.folder)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        md = read_text(os.path.join(self.folder, "comparison.md"))
+        self.assertNotIn("## kept leader's fitness", md)
+        self.assertIn("## kept leader's smaller of caught and avoided (%) on common worlds", md)
 
-    def test_the_statistics_restart_column_marks_the_restarts(self):
-        # The file says restart 2 is generations 5 to 9: its last max -144.
-        row = self.older_run(restarts_columns=True)
-        self.assertEqual(row["kept_fitness"], "-144")
-
-    def test_restarts_stopped_by_fitness_end_where_the_best_reaches_it(self):
-        row = self.older_run(stop_by_gen=False, kept=2)
-        # Restart 1: generations 1-2 (-99 reaches -100); 2: 3-6; 3: 7-9.
-        self.assertEqual(row["kept_fitness"], "-100")
+    def restarts_of(self):
         stats = sweep_runs.Stats(os.path.join(self.folder, "seed-1.csv"),
                                  json.loads(read_text(os.path.join(self.folder, "seed-1.json"))))
-        self.assertEqual(stats.restart, [1, 1, 2, 2, 2, 2, 3, 3, 3])
-        self.assertEqual(stats.restart_generation(), [1, 2, 1, 2, 3, 4, 1, 2, 3])
+        return stats.restart, stats.restart_generation()
+
+    def test_restarts_run_as_the_settings_say_or_as_the_statistics_file_marks_them(self):
+        for case, want in (
+                # Three restarts of three generations each.
+                (dict(), ([1, 1, 1, 2, 2, 2, 3, 3, 3], [1, 2, 3, 1, 2, 3, 1, 2, 3])),
+                # The file's own restart columns (4 and 5 generations) win
+                # over the settings.
+                (dict(restarts_columns=True), ([1, 1, 1, 1, 2, 2, 2, 2, 2], [1, 2, 3, 4, 1, 2, 3, 4, 5])),
+                # Stopping by fitness, a restart ends where its best reaches
+                # -100: generations 1-2, 3-6, 7-9.
+                (dict(stop_by_gen=False), ([1, 1, 2, 2, 2, 2, 3, 3, 3], [1, 2, 1, 2, 3, 4, 1, 2, 3]))):
+            with self.subTest(**case):
+                self.older_run(**case)
+                self.assertEqual(self.restarts_of(), want)
+                # The comparison's tidy table flags the kept restart's
+                # generations (restart 2).
+                self.assertEqual(run_compare(self.folder).returncode, 0)
+                tidy = read_csv(os.path.join(self.folder, "tidy.csv"))
+                self.assertEqual([int(r["kept"]) for r in tidy], [int(r == 2) for r in want[0]])
+                self.assertEqual([int(r["restart_generation"]) for r in tidy], want[1])
 
     def test_a_malformed_record_or_time_is_named_and_nothing_written(self):
         write_configuration(self.folder, "k=a", [plain(1, 5.0), plain(2, 6.0)], seeds="1-2")
@@ -331,17 +380,26 @@ class Summaries(unittest.TestCase):
                 (record_path, json.dumps({**record(2, 6.0), "format": 2}), "a run record of format 2"),
                 (record_path, json.dumps({**record(2, 6.0), "kept": {"restart": 1, "fitness": "high"}}),
                  '"fitness" is not a number'),
-                (time_path, "0 100.0\n", "not a run's end")):
+                # Finite, but beyond any figure a run writes: the table's
+                # sums would overflow.
+                (record_path, json.dumps({**record(2, 6.0), "kept": {"restart": 1, "fitness": 1e308}}),
+                 "kept_fitness is '1e+308', beyond ±3.40282e+38, more than any figure a run writes"),
+                (record_path, json.dumps(record(2, 6.0, caught=-1.5e300)), "caught_pct is '-1.5e+300', beyond"),
+                (record_path, json.dumps(record(2, 6.0)).replace('"generations": 5', '"generations": 1' + "0" * 5000),
+                 "not a run record (Exceeds the limit"),
+                (time_path, "0 100.0\n", "not a run's end"),
+                (time_path, "0 -1e308 1e308\n", "not a run's end"),
+                (time_path, "0 100.0 inf\n", "not a run's end")):
             with self.subTest(fault=fault):
                 original = read_text(path)
                 write(path, text)
                 done = run_script(os.path.join(SCRIPTS, "sweep_runs.py"), "--summarize", self.folder)
+                write(path, original)
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
                 self.assertTrue(done.stderr.startswith(f"sweep: {path}: "), done.stderr)
                 self.assertIn(fault, done.stderr)
                 self.assertEqual(done.stdout, "")
-                write(path, original)
                 self.assertEqual(snapshot(self.folder), before)
 
 
@@ -581,7 +639,19 @@ class MalformedInputs(unittest.TestCase):
                 ("seed-2.csv", STATS_HEADER + "\n1,0,1,1,1,1,10\n", "seed-2.csv: line 2 has 7 fields, the header 8"),
                 ("seed-2.csv", STATS_HEADER + "\n1,0,x,1,1,1,10,0.1\n", "seed-2.csv: line 2: max is 'x', not a number"),
                 ("seed-2.csv", "a,b\n1,2\n", "seed-2.csv: not a statistics file (no generation, min, max, mean"),
-                ("summary.csv", None, "summary.csv: line 3 (seed 2): kept_fitness is 'lots', not a number"),
+                ("seed-2.csv", STATS_HEADER + "\n1,0,1e308,1,1,1,10,0.1\n",
+                 "seed-2.csv: line 2: max is '1e308', beyond ±3.40282e+38, more than any figure a run writes"),
+                ("summary.csv", lambda t: t.replace("\n2,0,finished,5,1,1,12,", "\n2,0,finished,5,1,1,lots,"),
+                 "summary.csv: line 3 (seed 2): kept_fitness is 'lots', not a number"),
+                # Seed 2 twice: counted twice in n.
+                ("summary.csv", lambda t: t + t.splitlines()[2] + "\n",
+                 "summary.csv: seed 2 is listed twice (lines 3 and 6)"),
+                # Finite figures that no run writes, which no chart can
+                # scale to.
+                ("summary.csv", lambda t: t.replace("\n2,0,finished,5,1,1,12,", "\n2,0,finished,5,1,1,1e308,"),
+                 "summary.csv: line 3 (seed 2): kept_fitness is '1e308', beyond ±3.40282e+38"),
+                ("summary.csv", lambda t: t.replace(",50,60,", ",-1.7976931348623157e308,60,", 1),
+                 "summary.csv: line 2 (seed 1): caught_pct is '-1.7976931348623157e308', beyond"),
                 ("summary.csv", "", "summary.csv: empty (not a sweep summary)"),
                 ("summary.csv", "seed,status,final_best\n1,0,3\n",
                  "summary.csv: written by an older scripts/sweep.sh (no kept_fitness column)"),
@@ -595,8 +665,8 @@ class MalformedInputs(unittest.TestCase):
                 with self.subTest(file=name, message=message):
                     path = os.path.join(a, name)
                     original = read_text(path)
-                    if text is None:
-                        text = original.replace("\n2,0,finished,5,1,1,12,", "\n2,0,finished,5,1,1,lots,")
+                    if callable(text):
+                        text = text(original)
                         self.assertNotEqual(text, original)
                     write(path, text)
                     done = run_script(SCRIPT, grid)
