@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
