@@ -94,16 +94,16 @@ class Statistics(unittest.TestCase):
             self.assertEqual(compare.a12_size(a12), size, a12)
 
     def test_strategies_are_named(self):
+        names = {"evolution.adult_sel_strat": "over-production", "evolution.parent_sel_strat": "Boltzmann"}
         for label, named in (
-                ("evolution.parent_sel_strat=1", "evolution.parent_sel_strat=1 (fitness-proportional)"),
-                ("evolution.parent_sel_strat=7", "evolution.parent_sel_strat=7 (stochastic uniform)"),
+                ("evolution.parent_sel_strat=4", "evolution.parent_sel_strat=4 (Boltzmann)"),
                 ("evolution.adult_sel_strat=2,evolution.parent_sel_strat=4",
                  "evolution.adult_sel_strat=2 (over-production),evolution.parent_sel_strat=4 (Boltzmann)"),
-                ("evolution.adult_sel_strat=6", "evolution.adult_sel_strat=6 (generational mixing by fitness)"),
-                ("evolution.parent_sel_strat=9", "evolution.parent_sel_strat=9"),
                 ("rep_per_gen=3", "rep_per_gen=3")):
-            self.assertEqual(compare.strategy_named(label), named)
-        self.assertEqual(compare.short_label("evolution.parent_sel_strat=3"), "parent_sel_strat=3 tournament")
+            self.assertEqual(compare.strategy_named(label, names), named)
+        # Runs whose records name no strategies (made before they did).
+        self.assertEqual(compare.strategy_named("evolution.parent_sel_strat=4", {}), "evolution.parent_sel_strat=4")
+        self.assertEqual(compare.short_label("evolution.parent_sel_strat=4", names), "parent_sel_strat=4 Boltzmann")
 
 
 # ----------------------------------------------------------------- fixtures
@@ -732,6 +732,7 @@ class Runs:
     def __init__(self, label, runs):
         self.label = label
         self.runs = runs
+        self.strategy_names = {}
 
     def fitness(self):
         return self.runs

@@ -118,6 +118,12 @@ class SweepWithRestarts(unittest.TestCase):
                 self.assertEqual(assessed["pulls_per_run"], report["pulled"][0] / WORLDS)
                 self.assertEqual(as_printed(assessed["score_per_run"]), report["score"])
 
+    def test_the_report_names_the_strategies_as_the_program_does(self):
+        with open(os.path.join(self.grid, "comparison.md"), encoding="utf-8") as f:
+            report = f.read()
+        for c, name in zip(CONFIGURATIONS, ("fitness-proportional", "Boltzmann")):
+            self.assertIn(f"{c} ({name})", report)
+
     def test_the_runs_chose_among_their_restarts(self):
         # Without both restarts kept somewhere, and a kept leader other than
         # the last generation's best, the figures below could come from the
