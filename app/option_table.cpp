@@ -164,6 +164,8 @@ void check_checkpoint_every(const GivenOption& given, const Options& options)
         throw UsageError(given.name + " needs --checkpoint");
 }
 
+// In the order --help lists them; the window's marks option is named by the
+// task, and --count-pulls is offered where the task reads pull.
 const std::vector<OptionRow> OPTION_ROWS = {
     {{"h", "help"}, "", "Show this help and exit.", true, nullptr},
     {{"version"}, "", "Show the version and exit.", true, nullptr},
