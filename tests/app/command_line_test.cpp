@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <tuple>
 
 #include "tests/app/tracker_run.h"
 
@@ -112,6 +114,24 @@ TEST_F(CommandLine, BadOptionsAreOneLineAndStatus2)
         {{"settings.json", "missing.json", "--headless"},
          "only one settings file can be given, got settings.json and missing.json"},
         {{"--headless", "settings.json", "other.json"}, "got settings.json and other.json"},
+        {{"settings.json", "--bogus", "--other"}, "Unknown options: bogus, other."},
+        {{"settings.json", "--headless=1"}, "Unexpected value after '--headless'."},
+        {{"settings.json", "--save-best"}, "Missing value after '--save-best'."},
+        {{"settings.json", "--log", ""}, "--log needs a file name"},
+        {{"settings.json", "--replay", ""}, "--replay needs a file name"},
+        {{"settings.json", "--assess", "0"}, "--assess needs a whole number of worlds above 0, got '0'"},
+        {{"settings.json", "--world-seed", "x"}, "--world-seed needs a whole number, got 'x'"},
+        {{"settings.json", "--checkpoint-every", "1000001s", "--checkpoint", "c"}, "got '1000001s'"},
+        {{"settings.json", "--set", "seed"}, "--set needs KEY=VALUE, got 'seed'"},
+        {{"settings.json", "--set", "=3"}, "--set needs KEY=VALUE, got '=3'"},
+        {{"settings.json", "--set", "populaton.size=3"},
+         "--set: unknown settings key \"populaton.size\" (did you mean \"population.size\"?)"},
+        {{"settings.json", "--plot", "p.txt"},
+         "cannot write plot file p.txt: unknown chart format, the name must end in .png or .svg"},
+        {{"settings.json", "--own-rules"}, "--own-rules needs --replay FILE, whose settings it uses"},
+        {{"settings.json", "--reference"}, "--reference needs --assess N"},
+        {{"settings.json", "--replay", "x.json", "--plot", "p.png"}, "--plot needs an evolution, which --replay skips"},
+        {{"settings.json", "--replay", "x.json", "--checkpoint", "c"}, "--checkpoint needs an evolution"},
     };
     for (const auto& [args, named] : cases) {
         SCOPED_TRACE(args.front() + " ... " + args.back());
@@ -123,6 +143,71 @@ TEST_F(CommandLine, BadOptionsAreOneLineAndStatus2)
         EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
         EXPECT_EQ(outcome.err.rfind("tarvok: ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find(named), std::string::npos) << outcome.err;
+        EXPECT_FALSE(file_exists(default_log()));
+    }
+}
+
+// Each program lists the options it offers, in the same order: those of the
+// window's marks and of pulled objects are its task's own.
+TEST_F(CommandLine, HelpListsEachProgramsOwnOptionsInOrder)
+{
+    const std::vector<std::string> common{
+        "-h, --help", "--version", "--headless", "--log <PATH>", "--quiet", "--jobs <N>", "--save-best <FILE>",
+        "--replay <FILE>", "--own-rules", "--assess <N>", "--reference", "--plot <FILE>", "--stats <FILE>",
+        "--record <FILE>", "--checkpoint <FILE>", "--checkpoint-every <N>", "--resume <FILE>", "--world-seed <N>",
+        "--set <KEY=VALUE>", "--check", "--watch", "--speed <N>", "--scale <F>"};
+    std::vector<std::string> tracker = common;
+    tracker.insert(tracker.end(), {"--colour-by-size, --color-by-size", "--count-pulls"});
+    std::vector<std::pair<std::string, std::vector<std::string>>> cases{{TARVOK, tracker}, {TARVOK_BLIND, tracker}};
+#ifdef AGENT_PROGRAM
+    std::vector<std::string> agent = common;
+    agent.push_back("--heading");
+    cases.emplace_back(AGENT_PROGRAM, agent);
+#endif
+    for (const auto& [program, expected] : cases) {
+        SCOPED_TRACE(program);
+        const Outcome outcome = tarvok({"--help"}, program);
+        ASSERT_EQ(outcome.exit_status, 0) << outcome.err;
+        // The option column: from the line after "Options:" to the blank
+        // line, each option's names up to the two spaces before its help.
+        const size_t start = outcome.out.find("\nOptions:\n");
+        ASSERT_NE(start, std::string::npos) << outcome.out;
+        std::vector<std::string> listed;
+        std::istringstream lines(outcome.out.substr(start + 10));
+        for (std::string line; std::getline(lines, line) && !line.empty();)
+            listed.push_back(line.substr(2, line.find("  ", 2) - 2));
+        EXPECT_EQ(listed, expected) << outcome.out;
+    }
+}
+
+// An option of one task is unknown to the other's program, --reference is
+// refused where there is no reference rule, and each message names the
+// program run.
+TEST_F(CommandLine, WhatATaskLacksIsRefused)
+{
+    std::vector<std::tuple<std::string, std::vector<std::string>, std::string>> cases{
+        {TARVOK, {"settings.json", "--heading"}, "tarvok: Unknown option 'heading'. (try --help)\n"},
+        {TARVOK_BLIND, {"settings.json", "--heading"}, "tarvok-blind: Unknown option 'heading'. (try --help)\n"},
+        {TARVOK_BLIND, {"settings.json", "--assess", "2", "--reference"},
+         "tarvok-blind: --reference: tarvok-blind has no reference rule\n"},
+    };
+#ifdef AGENT_PROGRAM
+    cases.insert(cases.end(),
+                 {{AGENT_PROGRAM, {"settings.json", "--count-pulls"},
+                   "agent: Unknown option 'count-pulls'. (try --help)\n"},
+                  {AGENT_PROGRAM, {"settings.json", "--colour-by-size"},
+                   "agent: Unknown option 'colour-by-size'. (try --help)\n"},
+                  {AGENT_PROGRAM, {"settings.json", "--color-by-size"},
+                   "agent: Unknown option 'color-by-size'. (try --help)\n"},
+                  {AGENT_PROGRAM, {"settings.json", "--reference"}, "agent: --reference needs --assess N\n"}});
+#endif
+    for (const auto& [program, args, message] : cases) {
+        SCOPED_TRACE(program + " " + args.back());
+        const Outcome outcome = tarvok(args, program);
+        ASSERT_TRUE(outcome.exited()) << "signal " << outcome.signal;
+        EXPECT_EQ(outcome.exit_status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, message);
         EXPECT_FALSE(file_exists(default_log()));
     }
 }
