@@ -10,6 +10,7 @@
 constexpr size_t SIZE = 10;
 
 // One byte a cell: a world is copied for every evaluation run.
+// POISSON (sic) is the first design's name for poison, kept.
 enum Position : uint8_t { POISSON = 0, EMPTY = 1, FOOD = 2 };
 
 // Clockwise, so that a right turn adds one.

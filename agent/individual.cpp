@@ -30,9 +30,9 @@ const Flatland& world_of_seed_0()
 
 // The worlds of the current generation's runs, in the seed modes whose
 // worlds are the same for every individual of a generation.
-World_cache<Flatland>& run_worlds()
+WorldCache<Flatland>& run_worlds()
 {
-    static World_cache<Flatland> worlds;
+    static WorldCache<Flatland> worlds;
     return worlds;
 }
 

@@ -210,7 +210,7 @@ EvolutionOutcome evolve(const Options& options, std::unique_ptr<Evolution> evolu
                         const InterruptGuard& interrupt, RunWatch* watch, RunRecord& run_record)
 {
     Settings& settings = *Settings::inst();
-    const uint64_t jobs = options.jobs != 0 ? options.jobs : Worker_pool::usable_cores();
+    const uint64_t jobs = options.jobs != 0 ? options.jobs : WorkerPool::usable_cores();
     run_record.set_jobs(jobs);
     try {
         const uint64_t islands = evolution->islands().size() + 1;

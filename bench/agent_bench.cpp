@@ -55,7 +55,7 @@ void agent_steps(benchmark::State& state)
 {
     ship_settings(state.range(1));
     std::vector<std::unique_ptr<Individual>> batch = bench::random_individuals(BATCH);
-    Worker_pool workers(state.range(0));
+    WorkerPool workers(state.range(0));
     for (auto _ : state)
         bench::evaluate_batch(batch, workers);
     state.counters["steps_per_second"] =
@@ -65,8 +65,8 @@ BENCHMARK(agent_steps)->Apply([](benchmark::internal::Benchmark* b) {
     b->ArgNames({"threads", "seed"});
     for (int64_t seed : {5, 12}) {
         b->Args({1, seed});
-        if (Worker_pool::usable_cores() > 1)
-            b->Args({static_cast<int64_t>(Worker_pool::usable_cores()), seed});
+        if (WorkerPool::usable_cores() > 1)
+            b->Args({static_cast<int64_t>(WorkerPool::usable_cores()), seed});
     }
     b->UseRealTime();
 });
@@ -85,7 +85,7 @@ void agent_generation(benchmark::State& state)
     s._mutation_probability = 0.5f;
     s._crossover_probability = 0.0f;
     Population population;
-    Worker_pool workers(state.range(0));
+    WorkerPool workers(state.range(0));
     population.evaluate(&workers);
     for (auto _ : state) {
         benchmark::DoNotOptimize(population.evaluate(&workers));

@@ -25,7 +25,7 @@ inline std::vector<std::unique_ptr<Individual>> random_individuals(uint64_t coun
 
 // One generation's evaluations, in the batches fitness testing hands out;
 // the next call meets the next generation's worlds.
-inline void evaluate_batch(std::vector<std::unique_ptr<Individual>>& batch, Worker_pool& workers)
+inline void evaluate_batch(std::vector<std::unique_ptr<Individual>>& batch, WorkerPool& workers)
 {
     const EvaluationRuns runs = EvaluationRuns::of_generation();
     for (auto& individual : batch)
@@ -56,8 +56,8 @@ inline double thread_seconds()
 inline void one_and_all_threads(benchmark::internal::Benchmark* b)
 {
     b->ArgName("threads")->Arg(1);
-    if (Worker_pool::usable_cores() > 1)
-        b->Arg(static_cast<int64_t>(Worker_pool::usable_cores()));
+    if (WorkerPool::usable_cores() > 1)
+        b->Arg(static_cast<int64_t>(WorkerPool::usable_cores()));
     b->UseRealTime();
 }
 

@@ -59,7 +59,7 @@ void tracker_steps(benchmark::State& state)
     Settings::recreate();
     Settings::inst()->_rep_per_gen = 1;
     std::vector<std::unique_ptr<Individual>> batch = bench::random_individuals(BATCH);
-    Worker_pool workers(state.range(0));
+    WorkerPool workers(state.range(0));
     for (auto _ : state)
         bench::evaluate_batch(batch, workers);
     state.counters["steps_per_second"] =
@@ -78,7 +78,7 @@ void tracker_against_minimal(benchmark::State& state)
     std::vector<Minimal_tracker> minimal;
     for (const auto& individual : batch)
         minimal.emplace_back(*individual);
-    Worker_pool one_thread(1);
+    WorkerPool one_thread(1);
     double real_seconds = 0.0, minimal_seconds = 0.0;
     for (auto _ : state) {
         const World_course course(Settings::inst()->_current_gen, STEPS);
@@ -114,7 +114,7 @@ void tracker_generation(benchmark::State& state)
     s._crossover_probability = 0.3f;
     s._rep_per_gen = 1;
     Population population;
-    Worker_pool workers(state.range(0));
+    WorkerPool workers(state.range(0));
     population.evaluate(&workers);
     for (auto _ : state) {
         benchmark::DoNotOptimize(population.evaluate(&workers));

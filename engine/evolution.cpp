@@ -43,7 +43,7 @@ void Evolution::run(const Observer& observer)
     {
         // No generation evaluates more individuals than this at once.
         const uint64_t per_generation = s._individual_count + s._children_count;
-        Worker_pool workers(std::min(_jobs, std::max<uint64_t>(per_generation, 1)));
+        WorkerPool workers(std::min(_jobs, std::max<uint64_t>(per_generation, 1)));
         while (!stop_rule_met()) {
             if (restart_finished())
                 restart();
@@ -64,7 +64,7 @@ void Evolution::run(const Observer& observer)
     settle_outcome();
 }
 
-GenerationRecord Evolution::generation(Worker_pool& workers)
+GenerationRecord Evolution::generation(WorkerPool& workers)
 {
     if (_islands.empty()) {
         update_stats(_p.evaluate(&workers));

@@ -84,7 +84,7 @@ public:
 
 private:
     // One generation of every population, logged; returns its record.
-    GenerationRecord generation(Worker_pool& workers);
+    GenerationRecord generation(WorkerPool& workers);
     // The record of a generation of all islands: their adults as one.
     GenerationRecord islands_record() const;
     void migrate();

@@ -4,15 +4,15 @@
 #include <iostream>
 
 namespace {
-thread_local Notice_buffer* held = nullptr;
+thread_local NoticeBuffer* held = nullptr;
 }  // namespace
 
-Notice_buffer::Notice_buffer() : _outer(held)
+NoticeBuffer::NoticeBuffer() : _outer(held)
 {
     held = this;
 }
 
-Notice_buffer::~Notice_buffer()
+NoticeBuffer::~NoticeBuffer()
 {
     held = _outer;
 }

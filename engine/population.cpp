@@ -31,7 +31,7 @@ Population::Population(PopulationState state)
 
 Population::~Population() = default;
 
-Stats Population::evaluate(Worker_pool* workers)
+Stats Population::evaluate(WorkerPool* workers)
 {
     ++_current_gen;
     fitness_testing(EvaluationRuns::of_generation(_current_gen - 1 - _generation_offset), workers);
@@ -42,7 +42,7 @@ Stats Population::evaluate(Worker_pool* workers)
     return _current;
 }
 
-void Population::fitness_testing(const EvaluationRuns& runs, Worker_pool* workers)
+void Population::fitness_testing(const EvaluationRuns& runs, WorkerPool* workers)
 {
     // Whatever an evaluation draws from the shared generator is drawn here,
     // on this thread, in the order of evaluation: adults, then children.
@@ -71,7 +71,7 @@ Individual& Population::adult_or_child(uint64_t i) const
     return i < _genome.size() ? *_genome[i] : *_children[i - _genome.size()];
 }
 
-void Population::evaluate_all(const EvaluationRuns& runs, Worker_pool* workers)
+void Population::evaluate_all(const EvaluationRuns& runs, WorkerPool* workers)
 {
     const uint64_t count = _genome.size() + _children.size();
     _results.resize(count);
@@ -102,7 +102,7 @@ void Population::evaluate_all(const EvaluationRuns& runs, Worker_pool* workers)
     std::vector<char> failed(batches, 0);
     try {
         workers->run(batches, [&](uint64_t b) {
-            const Notice_buffer buffer;
+            const NoticeBuffer buffer;
             try {
                 evaluate(b);
             } catch (...) {

@@ -1,7 +1,10 @@
 #pragma once
 // The individuals of a run and one generation of the evolutionary algorithm
 // per call of evaluate(). The strategies live in their own source files:
-// adult_selection.cpp, parent_selection.cpp and reproduction.cpp.
+// adult_selection.cpp, parent_selection.cpp and reproduction.cpp. The
+// mixed-case accessors (getCurrent_gen, getBestIndividual, getFitness of
+// the individuals) and the underscore names of members keep the names of
+// the program's first design, which the tasks and the window share.
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +16,7 @@
 #include "engine/stats.h"
 #include "engine/strategies.h"
 
-class Worker_pool;
+class WorkerPool;
 
 // A strategy number outside its enumeration, found when it is first used.
 class StrategyError : public std::runtime_error {
@@ -46,7 +49,7 @@ public:
     // One generation; fitness testing shares the individuals out over the
     // workers' threads when given, else runs on this thread. The results
     // are the same either way.
-    Stats evaluate(Worker_pool* workers = nullptr);
+    Stats evaluate(WorkerPool* workers = nullptr);
     // Appends the generation record to the log file and returns it.
     GenerationRecord log() const;
     // The generation record, without writing it.
@@ -98,10 +101,10 @@ private:
 
     // The adult getBestIndividual() copies: the first of the fittest.
     uint64_t best_index() const;
-    void fitness_testing(const EvaluationRuns& runs, Worker_pool* workers);
+    void fitness_testing(const EvaluationRuns& runs, WorkerPool* workers);
     // The fitness of every adult and then every child, in that order, into
     // _results; in batches where the task has the hook (task_contract.h).
-    void evaluate_all(const EvaluationRuns& runs, Worker_pool* workers);
+    void evaluate_all(const EvaluationRuns& runs, WorkerPool* workers);
     Individual& adult_or_child(uint64_t i) const;
     void adult_selection();
     void parent_selection();

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sched.h>
 
-Worker_pool::Worker_pool(uint64_t jobs)
+WorkerPool::WorkerPool(uint64_t jobs)
 {
     const uint64_t threads = std::max<uint64_t>(jobs, 1) - 1;
     try {
@@ -18,12 +18,12 @@ Worker_pool::Worker_pool(uint64_t jobs)
     }
 }
 
-Worker_pool::~Worker_pool()
+WorkerPool::~WorkerPool()
 {
     stop();
 }
 
-void Worker_pool::stop()
+void WorkerPool::stop()
 {
     {
         const std::lock_guard<std::mutex> hold(_lock);
@@ -35,7 +35,7 @@ void Worker_pool::stop()
     _threads.clear();
 }
 
-void Worker_pool::run(uint64_t count, const std::function<void(uint64_t)>& work)
+void WorkerPool::run(uint64_t count, const std::function<void(uint64_t)>& work)
 {
     if (_threads.empty()) {
         for (uint64_t i = 0; i < count; ++i)
@@ -59,7 +59,7 @@ void Worker_pool::run(uint64_t count, const std::function<void(uint64_t)>& work)
     }
 }
 
-void Worker_pool::serve()
+void WorkerPool::serve()
 {
     std::unique_lock<std::mutex> held(_lock);
     for (;;) {
@@ -70,7 +70,7 @@ void Worker_pool::serve()
     }
 }
 
-void Worker_pool::work_items(std::unique_lock<std::mutex>& held, bool from_back)
+void WorkerPool::work_items(std::unique_lock<std::mutex>& held, bool from_back)
 {
     while (_next < _end) {
         // Runs of neighbouring items, shrinking as the batch runs out: few
@@ -109,7 +109,7 @@ void Worker_pool::work_items(std::unique_lock<std::mutex>& held, bool from_back)
     }
 }
 
-uint64_t Worker_pool::usable_cores()
+uint64_t WorkerPool::usable_cores()
 {
     uint64_t cores = std::thread::hardware_concurrency();
     cpu_set_t mask;

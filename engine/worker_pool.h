@@ -12,16 +12,16 @@
 #include <thread>
 #include <vector>
 
-class Worker_pool {
+class WorkerPool {
 public:
     // Starts jobs - 1 threads (at least one job). Throws std::system_error
     // when the system refuses a thread; the threads already started are
     // stopped again.
-    explicit Worker_pool(uint64_t jobs);
+    explicit WorkerPool(uint64_t jobs);
     // Stops and joins the threads.
-    ~Worker_pool();
-    Worker_pool(const Worker_pool&) = delete;
-    Worker_pool& operator=(const Worker_pool&) = delete;
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
     uint64_t jobs() const { return _threads.size() + 1; }
 

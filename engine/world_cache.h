@@ -11,7 +11,7 @@
 #include <vector>
 
 template <typename World>
-class World_cache {
+class WorldCache {
 public:
     // Worlds beyond this many runs are not kept (they are made per run).
     static constexpr uint64_t MAX_RUNS = 4096;

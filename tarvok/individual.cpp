@@ -23,9 +23,9 @@ const Tarvok_land& world_of_seed_0()
 
 // The scripts of the current generation's worlds; a run can use up at most
 // one object per step.
-World_cache<Land_script>& run_worlds()
+WorldCache<LandScript>& run_worlds()
 {
-    static World_cache<Land_script> scripts;
+    static WorldCache<LandScript> scripts;
     return scripts;
 }
 
@@ -90,7 +90,7 @@ int Individual::eval_step()
     return result;
 }
 
-Score_rule Score_rule::of(std::optional<uint64_t> restart_generation)
+ScoreRule ScoreRule::of(std::optional<uint64_t> restart_generation)
 {
     const Settings& s = *Settings::inst();
     return {s._task.weights_of_generation(s._pull, restart_generation), s._task.under_small, s._task.over_big};
@@ -98,10 +98,10 @@ Score_rule Score_rule::of(std::optional<uint64_t> restart_generation)
 
 float Individual::score(const std::array<uint64_t, 13>& counters, float start)
 {
-    return Score_rule::of().of_results(counters, start);
+    return ScoreRule::of().of_results(counters, start);
 }
 
-float Individual::run_score(const Score_rule& rule, float start) const
+float Individual::run_score(const ScoreRule& rule, float start) const
 {
     return rule.of_run(_object_counter, _under_small, _over_big, start);
 }
@@ -169,23 +169,23 @@ void Individual::prepare_evaluation(const EvaluationRuns& runs)
     const uint64_t first = runs.first_world;
     run_worlds().prepare(
         runs.runs, [first](uint64_t i) { return first + i; },
-        [](uint64_t seed) { return Land_script(seed, STEPS_PER_RUN); });
+        [](uint64_t seed) { return LandScript(seed, STEPS_PER_RUN); });
 }
 
 float Individual::evaluate_fitness(const EvaluationRuns& runs)
 {
-    const Score_rule rule = Score_rule::of(runs.restart_generation);
+    const ScoreRule rule = ScoreRule::of(runs.restart_generation);
     _fitness = 0.0f;
     for (uint64_t i = 0; i < runs.runs; ++i) {
         const uint64_t seed = runs.first_world + i;
-        const std::shared_ptr<const Land_script>& script = prepared_world(i, seed);
+        const std::shared_ptr<const LandScript>& script = prepared_world(i, seed);
         play(script ? Tarvok_land(script) : Tarvok_land(seed));
         _fitness = run_score(rule, _fitness);
     }
     return _fitness;
 }
 
-const std::shared_ptr<const Land_script>& Individual::prepared_world(uint64_t run, uint64_t seed)
+const std::shared_ptr<const LandScript>& Individual::prepared_world(uint64_t run, uint64_t seed)
 {
     return run_worlds().find(run, seed);
 }

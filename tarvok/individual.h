@@ -75,8 +75,8 @@ public:
     // The score of the current run, added to `start`: its counters, then the
     // shaping terms of "score.under_small" and "score.over_big", under
     // `rule` (the weights outside fitness testing when not given).
-    float run_score(float start = 0.0f) const { return run_score(Score_rule::of(), start); }
-    float run_score(const Score_rule& rule, float start) const;
+    float run_score(float start = 0.0f) const { return run_score(ScoreRule::of(), start); }
+    float run_score(const ScoreRule& rule, float start) const;
 
     // The fitness as stored, without evaluating, and set back as it was:
     // for keeping a run between two generations.
@@ -134,15 +134,15 @@ private:
     void play(Tarvok_land world);
     // The script of the generation's run `run` of the given seed, if it
     // was made ahead (prepare_evaluation), else null.
-    static const std::shared_ptr<const Land_script>& prepared_world(uint64_t run, uint64_t seed);
+    static const std::shared_ptr<const LandScript>& prepared_world(uint64_t run, uint64_t seed);
     // evaluate_batch on the given path.
     static void evaluate_batch_on(lanes::Path path, Individual* const* individuals, uint64_t count, float* fitness,
                                   const EvaluationRuns& runs);
     // Evaluates the individuals, all of one layout the lanes take, in the
     // lanes of one group, scored by `rule`.
     static void evaluate_in_lanes(Individual* const* group, uint64_t count, lanes::Path path,
-                                  const std::vector<std::shared_ptr<const Land_script>>& scripts,
-                                  const Score_rule& rule);
+                                  const std::vector<std::shared_ptr<const LandScript>>& scripts,
+                                  const ScoreRule& rule);
 
     float _fitness;
     Network _net;

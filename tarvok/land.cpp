@@ -23,13 +23,13 @@ Tarvok_land::Tarvok_land(uint64_t seed) : _seed(static_cast<uint32_t>(seed))
     _f.l = draw(g) % 6 + 1;
 }
 
-Tarvok_land::Tarvok_land(std::shared_ptr<const Land_script> script)
+Tarvok_land::Tarvok_land(std::shared_ptr<const LandScript> script)
     : _f{script->_objects[0].x, Y_SIZE - 1, script->_objects[0].l}, _x(script->_pad), _seed(script->_seed),
       _script(std::move(script))
 {
 }
 
-Tarvok_land::Tarvok_land(std::shared_ptr<const Land_script> script, uint64_t pad, Falling_object f, uint64_t made)
+Tarvok_land::Tarvok_land(std::shared_ptr<const LandScript> script, uint64_t pad, Falling_object f, uint64_t made)
     : _f(f), _x(pad), _seed(script->_seed), _made(made), _script(std::move(script))
 {
 }
@@ -44,7 +44,7 @@ draws::Generator& Tarvok_land::generator()
 void Tarvok_land::generate_new_object()
 {
     if (_script && _made + 1 < _script->_objects.size()) {
-        const Land_script::Object& next = _script->_objects[_made + 1];
+        const LandScript::Object& next = _script->_objects[_made + 1];
         _f.x = next.x;
         _f.l = next.l;
     } else {
@@ -78,7 +78,7 @@ int Tarvok_land::resolve_falled_abject()
     return partly ? 0 : -length;
 }
 
-Land_script::Land_script(uint64_t seed, uint64_t objects) : _seed(static_cast<uint32_t>(seed))
+LandScript::LandScript(uint64_t seed, uint64_t objects) : _seed(static_cast<uint32_t>(seed))
 {
     Tarvok_land world(seed);
     _pad = static_cast<uint8_t>(world._x);

@@ -18,6 +18,10 @@ constexpr int NOTHING = 100;
 
 enum Direction { LEFT = 0, RIGHT = 1 };
 
+// Falling_object, Tarvok_land, resolve_falled_abject (sic) and the get...
+// accessors keep the names of the program's first design, which its
+// other parts and its readers know, beside the CamelCase and snake_case of
+// the rest.
 struct Falling_object {
     uint64_t x;  // leftmost column
     uint64_t y;  // row, 0 is the pad's row
@@ -35,7 +39,7 @@ struct Move {
     bool pull;
 };
 
-class Land_script;
+class LandScript;
 
 class Tarvok_land {
 public:
@@ -43,11 +47,11 @@ public:
     explicit Tarvok_land(uint64_t seed);
     // The same world as Tarvok_land(script's seed), reading its objects
     // from the script as long as it has them.
-    explicit Tarvok_land(std::shared_ptr<const Land_script> script);
+    explicit Tarvok_land(std::shared_ptr<const LandScript> script);
     // That world as it stands once `made` objects after the first have
     // come: the pad at column `pad`, the current object `f`. For runs
     // played elsewhere (the lanes), handed back.
-    Tarvok_land(std::shared_ptr<const Land_script> script, uint64_t pad, Falling_object f, uint64_t made);
+    Tarvok_land(std::shared_ptr<const LandScript> script, uint64_t pad, Falling_object f, uint64_t made);
 
     // Set by branches on purpose: the sensors seldom change from one step
     // to the next, so the processor guesses them right before the pad's
@@ -103,7 +107,7 @@ public:
     Falling_object getF() const { return _f; }
 
 private:
-    friend class Land_script;
+    friend class LandScript;
 
     // Column x is covered when its distance to the right of the object's
     // first column, around the strip, is below the object's length.
@@ -124,7 +128,7 @@ private:
     uint64_t _x;
     uint32_t _seed;
     uint64_t _made = 0;  // objects made after the first
-    std::shared_ptr<const Land_script> _script;
+    std::shared_ptr<const LandScript> _script;
     std::optional<draws::Generator> _randomness;
 };
 
@@ -133,7 +137,7 @@ private:
 // one before, so the whole sequence follows from the seed. Evaluation runs
 // of one generation share the scripts of their seeds instead of seeding a
 // generator per individual and run.
-class Land_script {
+class LandScript {
 public:
     struct Object {
         uint8_t x;  // leftmost column
@@ -141,7 +145,7 @@ public:
     };
 
     // The start of the world of `seed` and the next `objects` objects.
-    Land_script(uint64_t seed, uint64_t objects);
+    LandScript(uint64_t seed, uint64_t objects);
 
     uint64_t pad() const { return _pad; }
     // The first object, then those that come after it, in order.

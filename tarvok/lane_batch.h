@@ -19,7 +19,7 @@ namespace lanes {
 constexpr uint64_t MAX_LANES = 32;
 
 // One neuron of each lane's network.
-struct Neuron_lanes {
+struct NeuronLanes {
     alignas(64) float w[5][MAX_LANES];
     alignas(64) float bias[MAX_LANES];
     alignas(64) float self_w[MAX_LANES];
@@ -31,9 +31,9 @@ struct Neuron_lanes {
 
 // One run's world, from its script: where the pad starts, and the first
 // object and those that follow, at least one more than a run can resolve.
-struct Run_world {
+struct RunWorld {
     int32_t pad;
-    const Land_script::Object* objects;
+    const LandScript::Object* objects;
 };
 
 struct Group {
@@ -41,13 +41,13 @@ struct Group {
     uint64_t lanes = 0;  // in use, the first ones; the others copy lane 0
     uint64_t runs = 0;
     uint64_t steps = 0;  // per run
-    const Run_world* worlds = nullptr;  // one per run
+    const RunWorld* worlds = nullptr;  // one per run
     bool timed = false, pull = false, shaping = false, reset_state = false;
-    Score_rule score;
+    ScoreRule score;
 
     // In and out: the networks, states included: hidden neurons 0 and 1,
     // then output neurons 0 and 1; the timers.
-    Neuron_lanes neurons[4];
+    NeuronLanes neurons[4];
     alignas(64) float threshold[MAX_LANES];
     alignas(64) int32_t length[MAX_LANES];  // whole steps
     alignas(64) float motor[2][MAX_LANES];

@@ -30,14 +30,14 @@ void Individual::evaluate_batch_on(lanes::Path path, Individual* const* individu
     }
     // The worlds of the runs: those made ahead, or made here for runs
     // beyond the ones kept.
-    std::vector<std::shared_ptr<const Land_script>> scripts(runs);
+    std::vector<std::shared_ptr<const LandScript>> scripts(runs);
     const uint64_t first = evaluation.first_world;
     for (uint64_t i = 0; i < runs; ++i) {
         scripts[i] = prepared_world(i, first + i);
         if (!scripts[i])
-            scripts[i] = std::make_shared<const Land_script>(first + i, STEPS_PER_RUN);
+            scripts[i] = std::make_shared<const LandScript>(first + i, STEPS_PER_RUN);
     }
-    const Score_rule rule = Score_rule::of(evaluation.restart_generation);
+    const ScoreRule rule = ScoreRule::of(evaluation.restart_generation);
     const uint64_t width = lanes::group_width(path);
     for (const Network::Layout layout : {Network::TWO_BY_TWO, Network::TWO_BY_TWO_TIMED}) {
         Individual* group[lanes::MAX_LANES];
@@ -67,11 +67,11 @@ void Individual::evaluate_batch_on(lanes::Path path, Individual* const* individu
 }
 
 void Individual::evaluate_in_lanes(Individual* const* group, uint64_t count, lanes::Path path,
-                                   const std::vector<std::shared_ptr<const Land_script>>& scripts,
-                                   const Score_rule& rule)
+                                   const std::vector<std::shared_ptr<const LandScript>>& scripts,
+                                   const ScoreRule& rule)
 {
     const Settings& s = *Settings::inst();
-    std::vector<lanes::Run_world> worlds;
+    std::vector<lanes::RunWorld> worlds;
     worlds.reserve(scripts.size());
     for (const auto& script : scripts)
         worlds.push_back({int32_t(script->pad()), script->objects().data()});

@@ -60,7 +60,7 @@ void Neuron::mutate(const NeuronRanges& ranges)
     }
 }
 
-void Neuron::to_lane(lanes::Neuron_lanes& n, uint64_t lane) const
+void Neuron::to_lane(lanes::NeuronLanes& n, uint64_t lane) const
 {
     for (std::size_t i = 0; i < _w.size(); ++i)
         n.w[i][lane] = _w[i];
@@ -72,7 +72,7 @@ void Neuron::to_lane(lanes::Neuron_lanes& n, uint64_t lane) const
     n.state[lane] = _prev;
 }
 
-void Neuron::state_from_lane(const lanes::Neuron_lanes& n, uint64_t lane)
+void Neuron::state_from_lane(const lanes::NeuronLanes& n, uint64_t lane)
 {
     _prev = n.state[lane];
 }

@@ -17,7 +17,7 @@
 using weights = std::vector<float>;
 
 namespace lanes {
-struct Neuron_lanes;
+struct NeuronLanes;
 }
 
 // A mutated value within a range: drawn anew, or moved from `value` by the
@@ -64,8 +64,8 @@ public:
 
     // Every value into lane `lane` of a group's neuron, and the state back
     // from there, for evaluations in lanes (lane_batch.h).
-    void to_lane(lanes::Neuron_lanes& n, uint64_t lane) const;
-    void state_from_lane(const lanes::Neuron_lanes& n, uint64_t lane);
+    void to_lane(lanes::NeuronLanes& n, uint64_t lane) const;
+    void state_from_lane(const lanes::NeuronLanes& n, uint64_t lane);
 
     // Every value, state included, for keeping a controller exactly.
     QJsonObject write() const;

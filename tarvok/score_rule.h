@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-struct Score_rule {
+struct ScoreRule {
     std::array<float, 13> weights{};  // per result -6 .. +6
     float under_small = 0.0f;         // "score.under_small", per step
     float over_big = 0.0f;            // "score.over_big", per step
@@ -15,7 +15,7 @@ struct Score_rule {
     // This build's weights for the pull mode, or those the settings give
     // instead; the early ones in a restart's first generations
     // (`restart_generation` of them before this one) when fitness testing.
-    static Score_rule of(std::optional<uint64_t> restart_generation = std::nullopt);
+    static ScoreRule of(std::optional<uint64_t> restart_generation = std::nullopt);
 
     // `start` plus the score of the results.
     float of_results(const std::array<uint64_t, 13>& counters, float start) const

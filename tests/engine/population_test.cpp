@@ -41,7 +41,7 @@ TEST_P(FitnessTesting, GivesTheSameOnThreads)
         auto p = population(c.fitness);
         add_children(*p, {1000, -1000, 3});
         PopulationProbe probe(*p);
-        Worker_pool workers(jobs);
+        WorkerPool workers(jobs);
         probe.fitness_testing(&workers);
         EXPECT_EQ(probe.current().max, c.expected.max) << jobs << " jobs";
         EXPECT_EQ(probe.current().min, c.expected.min) << jobs << " jobs";
@@ -84,7 +84,7 @@ TEST_F(EngineTest, EveryIndividualIsPreparedInOrderBeforeAnyIsEvaluated)
             ++evaluated;
             return i.value();
         };
-        Worker_pool workers(jobs);
+        WorkerPool workers(jobs);
         probe.fitness_testing(&workers);
 
         EXPECT_FALSE(prepared_late) << jobs << " jobs";
@@ -118,7 +118,7 @@ TEST_F(EngineTest, NoticesOfEvaluationsComeInIndividualOrder)
             notices::out() << "evaluated " << i.value() << std::endl;
             return i.value();
         };
-        Worker_pool workers(jobs);
+        WorkerPool workers(jobs);
         testing::internal::CaptureStderr();
         PopulationProbe(*p).fitness_testing(&workers);
         return testing::internal::GetCapturedStderr();
@@ -143,7 +143,7 @@ TEST_F(EngineTest, AFailedEvaluationEndsFitnessTestingAfterTheNoticesBeforeIt)
                 throw std::runtime_error("failed at " + std::to_string(int(i.value())));
             return i.value();
         };
-        Worker_pool workers(jobs);
+        WorkerPool workers(jobs);
         testing::internal::CaptureStderr();
         try {
             PopulationProbe(*p).fitness_testing(&workers);

@@ -25,7 +25,7 @@ public:
     Stats& current() { return _p._current; }
     uint64_t& current_gen() { return _p._current_gen; }
 
-    void fitness_testing(Worker_pool* workers = nullptr) { _p.fitness_testing(EvaluationRuns::of_generation(), workers); }
+    void fitness_testing(WorkerPool* workers = nullptr) { _p.fitness_testing(EvaluationRuns::of_generation(), workers); }
     // The dispatchers, with the strategy set first.
     void adult_selection(uint32_t strategy)
     {

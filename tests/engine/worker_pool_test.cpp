@@ -20,7 +20,7 @@ namespace {
 TEST(WorkerPool, CallsEveryItemOnceBatchAfterBatch)
 {
     for (uint64_t jobs : {1, 2, 3, 8}) {
-        Worker_pool pool(jobs);
+        WorkerPool pool(jobs);
         EXPECT_EQ(pool.jobs(), jobs);
         for (uint64_t count : {0, 1, 2, 7, 500}) {
             std::vector<int> calls(count, 0);  // one writer per entry
@@ -32,7 +32,7 @@ TEST(WorkerPool, CallsEveryItemOnceBatchAfterBatch)
 
 TEST(WorkerPool, OneJobWorksOnTheCallingThreadOnly)
 {
-    Worker_pool pool(1);
+    WorkerPool pool(1);
     std::set<std::thread::id> threads;
     pool.run(50, [&threads](uint64_t) { threads.insert(std::this_thread::get_id()); });
     EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
@@ -44,7 +44,7 @@ TEST(WorkerPool, SeveralJobsShareTheItemsOut)
     // happens when the items really are shared out; a pool that worked them
     // one by one on one thread would wait here forever, so the wait is
     // bounded and its outcome checked.
-    Worker_pool pool(2);
+    WorkerPool pool(2);
     std::mutex lock;
     std::set<std::thread::id> threads;
     std::atomic<bool> shared{false};
@@ -64,7 +64,7 @@ TEST(WorkerPool, SeveralJobsShareTheItemsOut)
 TEST(WorkerPool, RethrowsTheFailureOfTheLowestItemAfterAllCallsEnded)
 {
     for (uint64_t jobs : {1, 3}) {
-        Worker_pool pool(jobs);
+        WorkerPool pool(jobs);
         std::atomic<int> finished{0};
         try {
             pool.run(40, [&](uint64_t i) {
@@ -88,7 +88,7 @@ TEST(WorkerPool, RethrowsTheFailureOfTheLowestItemAfterAllCallsEnded)
 
 TEST(WorkerPool, UsableCoresIsAtLeastOneAndAtMostTheMachines)
 {
-    const uint64_t cores = Worker_pool::usable_cores();
+    const uint64_t cores = WorkerPool::usable_cores();
     EXPECT_GE(cores, 1u);
     if (std::thread::hardware_concurrency() != 0) {
         EXPECT_LE(cores, std::thread::hardware_concurrency());
@@ -100,11 +100,11 @@ TEST(NoticeBuffer, KeepsThisThreadsNoticesUntilItEnds)
     testing::internal::CaptureStderr();
     notices::out() << "straight to standard error\n";
     {
-        const Notice_buffer outer;
+        const NoticeBuffer outer;
         EXPECT_EQ(outer.text(), "") << "nothing written yet";
         notices::out() << "outer ";
         {
-            const Notice_buffer inner;
+            const NoticeBuffer inner;
             notices::out() << "inner";
             EXPECT_EQ(inner.text(), "inner");
         }
@@ -118,7 +118,7 @@ TEST(NoticeBuffer, KeepsThisThreadsNoticesUntilItEnds)
 TEST(NoticeBuffer, BelongsToTheThreadThatHoldsIt)
 {
     testing::internal::CaptureStderr();
-    const Notice_buffer mine;
+    const NoticeBuffer mine;
     std::thread other([] { notices::out() << "from another thread" << std::endl; });
     other.join();
     notices::out() << "mine";

@@ -15,7 +15,7 @@ struct Made {
     int serial;
 };
 
-class WorldCache : public testing::Test {
+class WorldCacheTest : public testing::Test {
 protected:
     void prepare(uint64_t runs, uint64_t first_seed)
     {
@@ -30,11 +30,11 @@ protected:
             [this](uint64_t seed) { return Made{seed, ++made}; });
     }
 
-    World_cache<Made> cache;
+    ::WorldCache<Made> cache;
     int made = 0;
 };
 
-TEST_F(WorldCache, FindsAWorldOnlyUnderItsRunAndSeed)
+TEST_F(WorldCacheTest, FindsAWorldOnlyUnderItsRunAndSeed)
 {
     EXPECT_EQ(cache.find(0, 0), nullptr) << "nothing prepared";
     prepare(3, 10);
@@ -47,7 +47,7 @@ TEST_F(WorldCache, FindsAWorldOnlyUnderItsRunAndSeed)
     EXPECT_EQ(made, 3);
 }
 
-TEST_F(WorldCache, RemakesOnlyTheWorldsWhoseSeedChanged)
+TEST_F(WorldCacheTest, RemakesOnlyTheWorldsWhoseSeedChanged)
 {
     prepare({10, 11, 12});
     const auto kept = cache.find(0, 10);
@@ -66,7 +66,7 @@ TEST_F(WorldCache, RemakesOnlyTheWorldsWhoseSeedChanged)
     EXPECT_EQ(cache.find(2, 12), nullptr) << "and keep no more than asked";
 }
 
-TEST_F(WorldCache, RunsOfOneSeedShareTheirWorld)
+TEST_F(WorldCacheTest, RunsOfOneSeedShareTheirWorld)
 {
     cache.prepare(
         4, [](uint64_t) { return 0; }, [this](uint64_t seed) { return Made{seed, ++made}; });
@@ -74,9 +74,9 @@ TEST_F(WorldCache, RunsOfOneSeedShareTheirWorld)
     EXPECT_EQ(cache.find(0, 0), cache.find(3, 0));
 }
 
-TEST_F(WorldCache, KeepsNoMoreThanItsLimitOfRuns)
+TEST_F(WorldCacheTest, KeepsNoMoreThanItsLimitOfRuns)
 {
-    const uint64_t limit = World_cache<Made>::MAX_RUNS;
+    const uint64_t limit = ::WorldCache<Made>::MAX_RUNS;
     prepare(limit + 5, 0);
     EXPECT_EQ(made, int(limit));
     EXPECT_NE(cache.find(limit - 1, limit - 1), nullptr);

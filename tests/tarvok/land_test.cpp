@@ -175,7 +175,7 @@ TEST(TarvokLand, ScriptedWorldsAreTheWorldsOfTheirSeeds)
         for (uint64_t objects : {0u, 3u, 600u}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", script of " + std::to_string(objects));
             Tarvok_land drawn(seed);
-            Tarvok_land scripted(std::make_shared<const Land_script>(seed, objects));
+            Tarvok_land scripted(std::make_shared<const LandScript>(seed, objects));
             std::optional<Tarvok_land> copy;
             for (int step = 0; step < 400; ++step) {
                 if (step == 20)

@@ -94,7 +94,7 @@ TEST_F(TrackerTest, EarlyWeightsHoldInTheFirstGenerationsOfARestartOnly)
     const std::pair<std::optional<uint64_t>, Weights> cases[] = {
         {std::nullopt, plain}, {0, early}, {1, early}, {2, plain}, {40, plain}};
     for (const auto& [generation, expected] : cases) {
-        const Score_rule rule = Score_rule::of(generation);
+        const ScoreRule rule = ScoreRule::of(generation);
         for (uint64_t k = 0; k < 13; ++k) {
             std::array<uint64_t, 13> one{};
             one[k] = 1;
