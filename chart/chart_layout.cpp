@@ -55,12 +55,19 @@ std::optional<ChartLayout> lay_out_chart(const ChartText& text, const QRect& are
     const std::vector<std::size_t> restarts = restart_starts(history);
     const FitnessScale scale = fitness_scale(history, view.early_generations);
 
-    // A scale taken past the early phase is said in a row below the axis's
-    // title.
-    const std::size_t note_lines = scale.past_early_phase ? 1 : 0;
-    ChartLayout layout = place_plot(text, area, history, scale, head, restarts, note_lines);
-    if (layout.plot.width() < 20 * text.factor || layout.plot.height() < 20 * text.factor)
-        return std::nullopt;
-    layout.notes = chart_notes(text, history, scale, view.early_generations, layout.fitness, layout.plot.width());
-    return layout;
+    // The notes take the plot's width, and the lines they need take the
+    // plot's height, which may change the ticks and so the width: laid out
+    // again with more lines until the notes fit. A scale taken past the
+    // early phase takes one line at least. The lines only grow, so this
+    // ends.
+    std::size_t note_lines = scale.past_early_phase ? 1 : 0;
+    for (;;) {
+        ChartLayout layout = place_plot(text, area, history, scale, head, restarts, note_lines);
+        if (layout.plot.width() < 20 * text.factor || layout.plot.height() < 20 * text.factor)
+            return std::nullopt;
+        layout.notes = chart_notes(text, history, scale, view.early_generations, layout.fitness, layout.plot.width());
+        if (layout.notes.lines.size() <= note_lines)
+            return layout;
+        note_lines = layout.notes.lines.size();
+    }
 }

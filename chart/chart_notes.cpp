@@ -47,18 +47,52 @@ double room_beside_title(const ChartText& text, double width)
     return width - text.metrics.horizontalAdvance(GENERATION_TITLE) - text.pad;
 }
 
+// Whether `line` fits `width` whole, by the measure elidedText() shortens
+// by: a line judged to fit is never shortened when written.
+bool fits(const ChartText& text, const QString& line, double width)
+{
+    return text.metrics.elidedText(line, Qt::ElideRight, width) == line;
+}
+
+// `note` in lines that fit `width`, broken between words: a narrow chart
+// (the replay window's) would otherwise cut off what matters most, the
+// figure at its end. Only a word too long for a line of its own is
+// shortened.
+std::vector<QString> wrapped(const ChartText& text, const QString& note, double width)
+{
+    std::vector<QString> lines;
+    QString line;
+    for (const QString& word : note.split(' ')) {
+        const QString longer = line.isEmpty() ? word : line + ' ' + word;
+        if (line.isEmpty() || fits(text, longer, width)) {
+            line = longer;
+        } else {
+            lines.push_back(line);
+            line = word;
+        }
+    }
+    lines.push_back(line);
+    for (QString& l : lines)
+        l = text.metrics.elidedText(l, Qt::ElideRight, width);
+    return lines;
+}
+
 }  // namespace
 
 ChartNotes chart_notes(const ChartText& text, const std::vector<GenerationRecord>& history, const FitnessScale& scale,
                        uint64_t early_generations, const AxisRange& fitness, double width)
 {
+    // The values off the scale take lines of their own where they do not
+    // fit beside the title.
     ChartNotes notes;
     const QString off_scale = off_scale_note(history, fitness);
-    if (!off_scale.isEmpty())
-        notes.beside_title =
-            text.metrics.elidedText(off_scale, Qt::ElideRight, room_beside_title(text, width));
+    if (fits(text, off_scale, room_beside_title(text, width)))
+        notes.beside_title = off_scale;
+    else
+        notes.lines = wrapped(text, off_scale, width);
     if (scale.past_early_phase)
-        notes.lines.push_back(text.metrics.elidedText(scale_note(history, early_generations), Qt::ElideRight, width));
+        for (const QString& line : wrapped(text, scale_note(history, early_generations), width))
+            notes.lines.push_back(line);
     return notes;
 }
 

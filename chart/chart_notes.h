@@ -1,7 +1,9 @@
 #pragma once
 // The notes under the plot: what the fitness axis leaves out. Values off
-// the scale are named beside the generation axis's title; a scale taken
-// past the restarts' early phase is said in a line below it.
+// the scale are named beside the generation axis's title, or in lines of
+// their own below it where they do not fit there; a scale taken past the
+// restarts' early phase is said below that. A note too long for the plot's
+// width is broken into lines rather than cut short.
 
 #include <QString>
 #include <cstdint>
@@ -16,9 +18,9 @@ class QRectF;
 
 struct ChartNotes {
     // The values off the scale, beside the generation axis's title; empty
-    // when there are none.
+    // when there are none or they take lines below.
     QString beside_title;
-    // The lines below the title's row.
+    // The lines below the title's row, each within the plot's width.
     std::vector<QString> lines;
 };
 
