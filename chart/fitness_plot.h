@@ -32,6 +32,7 @@ struct ChartView {
 // axis spans fitness_scale(): values left out are marked at the plot's
 // edge and the farthest of them is named below the plot; a scale taken
 // past the restarts' early phase says so in a line of its own below that.
+// A note too long for the plot's width is broken into lines, not cut.
 // Each restart after the first begins at a vertical line, labelled
 // "restart N" above the plot where there is room. No line leaves the plot,
 // on any paint device.

@@ -1,4 +1,5 @@
-// The fitness range of a chart, robust against a run's first generations.
+// The ranges of a chart's axes and their ticks; the fitness range robust
+// against a run's first generations.
 
 #include "chart/fitness_scale.h"
 
@@ -87,4 +88,51 @@ FitnessScale fitness_scale(const std::vector<GenerationRecord>& history, uint64_
         scale.high += room;
     }
     return scale;
+}
+
+double tick_step(const AxisRange& range, int wanted, double smallest)
+{
+    const double raw = std::max(range.span() / std::max(wanted, 1), smallest);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double fraction = raw / magnitude;
+    return magnitude * (fraction <= 1.0 ? 1.0 : fraction <= 2.0 ? 2.0 : fraction <= 5.0 ? 5.0 : 10.0);
+}
+
+std::vector<double> ticks(const AxisRange& range, double step)
+{
+    std::vector<double> values;
+    const double first = std::ceil(range.low / step - 1e-9);
+    const double last = std::floor(range.high / step + 1e-9);
+    for (double k = first; k <= last && values.size() < 100; ++k)
+        values.push_back(k * step);
+    return values;
+}
+
+QString tick_label(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+FitnessAxis fitness_axis(const FitnessScale& scale, int wanted)
+{
+    // Any step will do for a range of tiny values: the smallest positive one.
+    const double step = tick_step({scale.low, scale.high}, wanted, std::numeric_limits<double>::min());
+    const AxisRange range{std::floor(scale.low / step) * step, std::ceil(scale.high / step) * step};
+    return {range, ticks(range, step)};
+}
+
+AxisRange generation_range(const std::vector<GenerationRecord>& history)
+{
+    if (history.empty())
+        return {0.0, 1.0};
+    const double first = double(history.front().generation);
+    const double last = double(history.back().generation);
+    if (first == last)
+        return {first - 1.0, last + 1.0};
+    return {first, last};
+}
+
+std::vector<double> generation_ticks(const AxisRange& generations, int wanted)
+{
+    return ticks(generations, tick_step(generations, wanted, 1.0));
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The fitness range a chart shows: every value of the run, except that
-// generations scored apart (every restart's early phase) or, failing
-// those, every restart's first generations are left out when they would
-// squash the rest into a thin band.
+// The ranges a chart's axes show and their ticks. The fitness range holds
+// every value of the run, except that generations scored apart (every
+// restart's early phase) or, failing those, every restart's first
+// generations are left out when they would squash the rest into a thin band.
 
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -37,3 +38,38 @@ struct FitnessScale {
 // A clipped side gets a little room for the marks. Without finite values
 // the range is 0 to 1; a range of one value gets room around it.
 FitnessScale fitness_scale(const std::vector<GenerationRecord>& history, uint64_t early_generations = 0);
+
+// The stretch of values an axis spans.
+struct AxisRange {
+    double low;
+    double high;
+    double span() const { return high - low; }
+};
+
+// A step of 1, 2 or 5 times a power of ten that cuts `range` into about
+// `wanted` pieces, never below `smallest`: round steps give labels that are
+// easy to read.
+double tick_step(const AxisRange& range, int wanted, double smallest);
+
+// Multiples of `step` within the range (at most 100); computed as whole
+// multiples so that zero comes out as exactly zero.
+std::vector<double> ticks(const AxisRange& range, double step);
+
+// A tick's label, and how any value of the chart is written: six digits at
+// most, so that labels stay short.
+QString tick_label(double value);
+
+// The fitness axis: fitness_scale() widened outwards to whole tick steps,
+// so that the plot begins and ends on a tick, and its about `wanted` ticks.
+struct FitnessAxis {
+    AxisRange range;
+    std::vector<double> ticks;
+};
+FitnessAxis fitness_axis(const FitnessScale& scale, int wanted);
+
+// The generation axis: from the first generation to the last, one either
+// side of a single one (an axis needs a span), 0 to 1 without generations.
+AxisRange generation_range(const std::vector<GenerationRecord>& history);
+
+// About `wanted` ticks on the generation axis, on whole generations.
+std::vector<double> generation_ticks(const AxisRange& generations, int wanted);
