@@ -147,37 +147,8 @@ std::string RunRecord::text(int exit_status) const
         r["resumed_from"] = QString::fromStdString(_resumed->first);
         r["resumed_at_generation"] = double(_resumed->second);
     }
-    if (_evolved) {
-        r["generations"] = double(_generations);
-        r["evaluations"] = double(_evaluations);
-        r["islands"] = double(_islands);
-        QJsonArray restarts;
-        for (const RestartOutcome& o : _outcome.restarts) {
-            QJsonObject restart{{"restart", double(o.restart)},
-                                {"first_generation", double(o.first_generation)},
-                                {"last_generation", double(o.last_generation)},
-                                {"leader_fitness", exact(o.leader_fitness)}};
-            if (o.choice_value)
-                restart["choice_value"] = exact(*o.choice_value);
-            restarts.append(restart);
-        }
-        r["restarts"] = restarts;
-        if (!_outcome.choice_measure.empty())
-            r["choice_measure"] = QString::fromStdString(_outcome.choice_measure);
-        if (_outcome.kept_restart != 0) {
-            QJsonObject kept{{"restart", double(_outcome.kept_restart)}, {"fitness", exact(_outcome.kept_fitness)}};
-            if (_outcome.kept_choice_value)
-                kept["choice_value"] = exact(*_outcome.kept_choice_value);
-            r["kept"] = kept;
-        }
-        if (_last) {
-            r["final_generation"] = QJsonObject{{"generation", double(_last->generation)},
-                                                {"min", exact(_last->stats.min)},
-                                                {"max", exact(_last->stats.max)},
-                                                {"mean", exact(_last->stats.average)}};
-            r["best_so_far"] = exact(_best_so_far);
-        }
-    }
+    if (_evolved)
+        add_evolution(r);
     if (_assessment) {
         QJsonObject assessment{{"worlds", double(_assessment->first)}};
         for (const auto& [name, value] : _assessment->second)
@@ -185,6 +156,41 @@ std::string RunRecord::text(int exit_status) const
         r["assessment"] = assessment;
     }
     return json_with_raw(r, {{"settings", _settings}});
+}
+
+// What the evolution did: its generations, the restarts with their
+// leaders, the leader kept, the last generation.
+void RunRecord::add_evolution(QJsonObject& r) const
+{
+    r["generations"] = double(_generations);
+    r["evaluations"] = double(_evaluations);
+    r["islands"] = double(_islands);
+    QJsonArray restarts;
+    for (const RestartOutcome& o : _outcome.restarts) {
+        QJsonObject restart{{"restart", double(o.restart)},
+                            {"first_generation", double(o.first_generation)},
+                            {"last_generation", double(o.last_generation)},
+                            {"leader_fitness", exact(o.leader_fitness)}};
+        if (o.choice_value)
+            restart["choice_value"] = exact(*o.choice_value);
+        restarts.append(restart);
+    }
+    r["restarts"] = restarts;
+    if (!_outcome.choice_measure.empty())
+        r["choice_measure"] = QString::fromStdString(_outcome.choice_measure);
+    if (_outcome.kept_restart != 0) {
+        QJsonObject kept{{"restart", double(_outcome.kept_restart)}, {"fitness", exact(_outcome.kept_fitness)}};
+        if (_outcome.kept_choice_value)
+            kept["choice_value"] = exact(*_outcome.kept_choice_value);
+        r["kept"] = kept;
+    }
+    if (_last) {
+        r["final_generation"] = QJsonObject{{"generation", double(_last->generation)},
+                                            {"min", exact(_last->stats.min)},
+                                            {"max", exact(_last->stats.max)},
+                                            {"mean", exact(_last->stats.average)}};
+        r["best_so_far"] = exact(_best_so_far);
+    }
 }
 
 std::string RunRecord::write(const std::string& path, int exit_status) const

@@ -14,6 +14,8 @@
 
 #include "engine/evolution.h"
 
+class QJsonObject;
+
 struct Options;
 
 // Named figures of an assessment, in the order they are reported.
@@ -42,6 +44,8 @@ public:
     std::string write(const std::string& path, int exit_status) const;
 
 private:
+    // The part of text() about the evolution.
+    void add_evolution(QJsonObject& r) const;
     std::vector<std::string> _command_line;
     std::chrono::steady_clock::time_point _start;
     std::string _started;  // UTC, ISO 8601
