@@ -10,9 +10,12 @@ build="$root/build-sanitize"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF \
-  -DCMAKE_UNITY_BUILD=ON >/dev/null
+# -O1 and line tables only: reports still name file and line, and the build
+# takes about half the time of -O2 -g.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 # The docs' examples are checked by the plain build's suite; here their
-# shipped runs would take minutes.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 -LE docs
+# shipped runs would take minutes. The comparison script's tests run no
+# program of this build.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 -LE "docs|python" 
