@@ -7,13 +7,17 @@
 #include <iostream>
 
 #include "app/atomic_file.h"
-#include "engine/input_file.h"
 #include "app/effective_settings.h"
+#include "engine/input_file.h"
 #include "engine/json_text.h"
 #include "engine/settings.h"
 #include "engine/task_contract.h"
 
 namespace {
+
+constexpr int FORMAT = 1;
+// The largest network a settings file allows takes a few megabytes.
+constexpr uint64_t MAX_CONTROLLER_BYTES = 64 << 20;
 
 // A JSON value as a message shows it.
 std::string json_shown(const QJsonValue& value)
@@ -26,11 +30,8 @@ std::string json_shown(const QJsonValue& value)
         return "null";
     return value.isArray() ? "an array" : "an object";
 }
-constexpr int FORMAT = 1;
-// The largest network a settings file allows takes a few megabytes.
-constexpr uint64_t MAX_CONTROLLER_BYTES = 64 << 20;
-}
 
+}  // namespace
 
 bool steers_search(const std::string& key)
 {

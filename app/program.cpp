@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings_document.h"
 #include "app/checkpoint.h"
 #include "app/controller_file.h"
 #include "app/early_phase.h"
@@ -27,6 +26,7 @@
 #include "app/run_windows.h"
 #include "engine/evolution.h"
 #include "engine/settings.h"
+#include "engine/settings_document.h"
 #include "engine/settings_warnings.h"
 #include "engine/strategies.h"
 #include "engine/task_contract.h"

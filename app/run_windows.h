@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/task_contract.h"
 #include "engine/stats.h"
+#include "engine/task_contract.h"
 
 // The restarts a run may make: `count`, or at most `count` when a leader
 // good enough ends the run sooner.

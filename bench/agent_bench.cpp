@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/batch.h"
-#include "engine/evolution.h"
 #include "agent/flatland.h"
 #include "agent/individual.h"
+#include "bench/batch.h"
+#include "engine/evolution.h"
 #include "engine/settings.h"
 
 namespace {

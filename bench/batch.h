@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/task_contract.h"
 #include "engine/settings.h"
+#include "engine/task_contract.h"
 #include "engine/worker_pool.h"
 
 namespace bench {

@@ -7,12 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/batch.h"
+#include "bench/minimal_tracker.h"
 #include "engine/evolution.h"
+#include "engine/settings.h"
 #include "tarvok/individual.h"
 #include "tarvok/land.h"
 #include "tarvok/lane_batch.h"
-#include "bench/minimal_tracker.h"
-#include "engine/settings.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/task_contract.h"
 #include "engine/stats.h"
 #include "engine/strategies.h"
+#include "engine/task_contract.h"
 
 class WorkerPool;
 

@@ -26,8 +26,8 @@ struct SearchSettings {
     uint64_t islands = 1;
     uint64_t migration_interval = 10;
     uint64_t migrants = 1;
-    // Whether the file gives either migration key, for the warning that
-    // one island has nothing to exchange.
+    // Whether the file gives either migration key a value other than its
+    // default, for the warning that one island has nothing to exchange.
     bool migration_given = false;
 
     // Reads the keys; `adults` bounds the migrants.

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "engine/settings_document.h"
-#include "engine/task_contract.h"
 #include "engine/settings_reader.h"
 #include "engine/strategies.h"
+#include "engine/task_contract.h"
 
 Settings* Settings::_i = nullptr;
 

@@ -5,10 +5,10 @@
 #include <iostream>
 #include <limits>
 
-#include "tarvok/assessment.h"
-#include "tarvok/score_rule.h"
 #include "engine/settings.h"
 #include "engine/world_cache.h"
+#include "tarvok/assessment.h"
+#include "tarvok/score_rule.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/evaluation_runs.h"
 #include "tarvok/land.h"
 #include "tarvok/lane_batch.h"
 #include "tarvok/network.h"
 #include "tarvok/score_rule.h"
-#include "engine/evaluation_runs.h"
 
 class Individual {
 public:

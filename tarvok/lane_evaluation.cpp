@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "tarvok/individual.h"
 #include "engine/settings.h"
+#include "tarvok/individual.h"
 
 uint64_t Individual::evaluation_batch()
 {

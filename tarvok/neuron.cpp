@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "app/controller_json.h"
-#include "tarvok/lane_batch.h"
 #include "engine/settings.h"
+#include "tarvok/lane_batch.h"
 
 namespace {
 // One value from a range: u * (max - min) + min.

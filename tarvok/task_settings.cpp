@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/settings_reader.h"
 #include "engine/settings.h"
+#include "engine/settings_reader.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvok/network_settings.h"
 #include "engine/setting_keys.h"
+#include "tarvok/network_settings.h"
 
 class SettingsReader;
 

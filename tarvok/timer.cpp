@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/controller_json.h"
-#include "tarvok/neuron.h"
 #include "engine/settings.h"
+#include "tarvok/neuron.h"
 
 namespace {
 constexpr float LENGTH_LIMIT = 600.0f;  // a run's steps

@@ -11,9 +11,9 @@
 #include <QStatusBar>
 #include <algorithm>
 
-#include "viewer/fitness_chart.h"
 #include "engine/task_contract.h"
 #include "ui_mainwindow.h"
+#include "viewer/fitness_chart.h"
 #include "viewer/window_scale.h"
 
 namespace {

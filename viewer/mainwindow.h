@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/task_contract.h"
 #include "engine/stats.h"
+#include "engine/task_contract.h"
 
 class QLabel;
 class Ui_MainWindow;

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/counting_allocator.h"
 #include "agent/individual.h"
 #include "engine/settings.h"
 #include "tests/agent/support.h"
+#include "tests/counting_allocator.h"
 
 namespace {
 

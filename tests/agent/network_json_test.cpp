@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "app/controller_json.h"
 #include "agent/individual.h"
+#include "app/controller_json.h"
 #include "engine/settings.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/chart/image_rows.h"
-#include "chart/fitness_plot.h"
 #include "app/plot_file.h"
+#include "chart/fitness_plot.h"
 #include "tests/app/program_run.h"
+#include "tests/chart/image_rows.h"
 
 namespace progress_test {
 namespace {

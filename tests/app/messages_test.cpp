@@ -311,6 +311,20 @@ TEST_P(SettingsThatDefeatThemselves, AreSaidInOneLine)
     EXPECT_NE(outcome.err.find("tarvok: run.json: " + GetParam().line + "\n"), std::string::npos) << outcome.err;
 }
 
+// Settings as --check writes them out, every default given, say nothing.
+TEST(SettingsThatDefeatThemselves, NotTheDefaultsAsCheckWritesThem)
+{
+    TempDir dir;
+    write_file(dir / "run.json", tracker_settings());
+    const Outcome check = run({TARVOK, {"run.json", "--check"}, dir.path(), {}});
+    ASSERT_EQ(check.exit_status, 0) << check.err;
+    write_file(dir / "checked.json", check.out);
+    const Outcome again = run({TARVOK, {"checked.json", "--check"}, dir.path(), {}});
+    EXPECT_EQ(again.exit_status, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, check.out);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsThatDefeatThemselves,
     testing::Values(

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/chart/image_rows.h"
-#include "chart/fitness_plot.h"
 #include "app/plot_file.h"
+#include "chart/fitness_plot.h"
+#include "tests/chart/image_rows.h"
 
 namespace chart_lines_test {
 namespace {

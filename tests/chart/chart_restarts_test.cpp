@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "app/plot_file.h"
 #include "chart/fitness_plot.h"
 #include "chart/fitness_scale.h"
-#include "tests/chart/image_rows.h"
-#include "app/plot_file.h"
 #include "chart/restart_phases.h"
+#include "tests/chart/image_rows.h"
 
 namespace chart_restarts_test {
 namespace {

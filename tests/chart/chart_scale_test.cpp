@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "chart/fitness_plot.h"
-#include "tests/chart/image_rows.h"
-#include "chart/fitness_scale.h"
 #include "app/plot_file.h"
+#include "chart/fitness_plot.h"
+#include "chart/fitness_scale.h"
+#include "tests/chart/image_rows.h"
 
 namespace {
 

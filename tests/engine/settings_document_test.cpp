@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/settings_document.h"
 #include "engine/settings.h"
+#include "engine/settings_document.h"
 
 namespace {
 

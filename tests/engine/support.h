@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/task_contract.h"
 #include "engine/population.h"
 #include "engine/settings.h"
+#include "engine/task_contract.h"
 #include "engine/worker_pool.h"
 
 // Reaches the lists and the private steps of a population.

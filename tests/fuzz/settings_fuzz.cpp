@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/settings_document.h"
 #include "engine/settings.h"
+#include "engine/settings_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

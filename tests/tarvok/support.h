@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/controller_json.h"
+#include "engine/settings.h"
 #include "tarvok/individual.h"
 #include "tarvok/land.h"
 #include "tarvok/neuron.h"
-#include "engine/settings.h"
 
 // Steps an individual as the replay does.
 class IndividualProbe {

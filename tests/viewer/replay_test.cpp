@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "app/headless_replay.h"
-#include "viewer/mainwindow.h"
 #include "engine/settings.h"
 #include "engine/task_contract.h"
 #include "tests/viewer/viewer_testing.h"
+#include "viewer/mainwindow.h"
 #include "viewer/visualiser.h"
 
 using namespace viewer_testing;

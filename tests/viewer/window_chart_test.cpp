@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "viewer/fitness_chart.h"
 #include "chart/fitness_plot.h"
+#include "viewer/fitness_chart.h"
 #include "viewer/mainwindow.h"
 
 namespace {

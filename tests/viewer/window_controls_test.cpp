@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "viewer/mainwindow.h"
 #include "engine/task_contract.h"
 #include "tests/viewer/viewer_testing.h"
+#include "viewer/mainwindow.h"
 #include "viewer/visualiser.h"
 
 using namespace viewer_testing;

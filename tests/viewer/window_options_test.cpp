@@ -13,9 +13,9 @@
 #include <vector>
 
 #include EXPECTED_FORM_HEADER  // the task's own form
-#include "viewer/mainwindow.h"
 #include "engine/task_contract.h"
 #include "tests/viewer/viewer_testing.h"
+#include "viewer/mainwindow.h"
 #include "viewer/visualiser.h"
 
 using namespace viewer_testing;

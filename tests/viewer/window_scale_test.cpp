@@ -17,11 +17,11 @@
 #include <vector>
 
 #include EXPECTED_FORM_HEADER  // the task's own form
-#include "viewer/fitness_chart.h"
-#include "viewer/mainwindow.h"
 #include "engine/settings.h"
 #include "engine/task_contract.h"
 #include "tests/viewer/viewer_testing.h"
+#include "viewer/fitness_chart.h"
+#include "viewer/mainwindow.h"
 #include "viewer/visualiser.h"
 
 using namespace viewer_testing;

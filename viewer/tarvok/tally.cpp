@@ -1,7 +1,7 @@
 // The tracker's results so far, as the replay window's status line shows them.
 
-#include "viewer/tarvok/drawing.h"
 #include "engine/settings.h"
+#include "viewer/tarvok/drawing.h"
 #include "viewer/visualiser.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <memory>
 
-#include "viewer/agent/drawing.h"
-#include "viewer/mainwindow.h"
 #include "engine/settings.h"
 #include "tests/viewer/viewer_testing.h"
+#include "viewer/agent/drawing.h"
+#include "viewer/mainwindow.h"
 #include "viewer/visualiser.h"
 
 using namespace viewer_testing;

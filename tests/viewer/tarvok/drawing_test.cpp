@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "viewer/tarvok/drawing.h"
-#include "viewer/mainwindow.h"
 #include "engine/settings.h"
 #include "tests/viewer/viewer_testing.h"
+#include "viewer/mainwindow.h"
+#include "viewer/tarvok/drawing.h"
 #include "viewer/visualiser.h"
 
 using namespace viewer_testing;
