@@ -12,15 +12,17 @@ COMMAND runs under bash in the build folder (default build/, where the
 programs are and ../tarvok/settings.json is the shipped tracker file), with
 Qt's offscreen platform; the block must be what it prints on standard output
 (add 2>&1 to the command for standard error). In the block, a line "..."
-stands for any number of lines, and a line ending in "..." for any line
-that begins with what comes before it. The same command runs once however
-many examples show it.
+stands for any number of lines, and "..." within a line for any text in
+that line (a line ending in "..." is any line that begins with what comes
+before it; "1,18.48,...,1,1" leaves out a figure that differs from run to
+run, such as a time). The same command runs once however many examples
+show it.
 
 Without FILE, README.md and every docs/*.md are read. Prints each example
 that no longer matches with its file and line, and the output that came
 instead; exits 1 when there is one, 0 when every example holds. With
 --write, an example that does not match is replaced by the output (only
-examples without "..." lines; the others are named for a hand edit).
+examples without "..."; the others are named for a hand edit).
 """
 
 import argparse
@@ -67,6 +69,13 @@ def examples_in(path):
     return found
 
 
+def line_fits(pattern, line):
+    """Whether `line` is `pattern`, each "..." in it standing for any text."""
+    if "..." not in pattern:
+        return pattern == line
+    return re.fullmatch(".*".join(re.escape(part) for part in pattern.split("...")), line) is not None
+
+
 def matches(expected, actual):
     """Whether the lines of `actual` fit the pattern lines of `expected`."""
     memo = {}
@@ -81,10 +90,8 @@ def matches(expected, actual):
             result = any(fit(e + 1, k) for k in range(a, len(actual) + 1))
         elif a == len(actual):
             result = False
-        elif expected[e].endswith("..."):
-            result = actual[a].startswith(expected[e][:-3]) and fit(e + 1, a + 1)
         else:
-            result = expected[e] == actual[a] and fit(e + 1, a + 1)
+            result = line_fits(expected[e], actual[a]) and fit(e + 1, a + 1)
         memo[key] = result
         return result
 
@@ -122,7 +129,7 @@ def main(argv):
             if matches(example.lines, actual):
                 continue
             where = os.path.relpath(path, root)
-            if args.write and "..." not in example.lines and not any(l.endswith("...") for l in example.lines):
+            if args.write and not any("..." in line for line in example.lines):
                 end = example.start
                 while end < len(rewritten) and (rewritten[end].startswith(INDENT) or rewritten[end].strip() == ""):
                     end += 1
