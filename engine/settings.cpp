@@ -178,7 +178,7 @@ void Settings::read(const SettingsReader& r)
     _search = SearchSettings();
     _search.read(r, _individual_count);
     _task = TaskSettings();
-    _task.read(r);
+    task_hooks::read_task_settings(_task, r);
 }
 
 void Settings::visit_keys(const KeyVisitor& visit) const
@@ -208,7 +208,7 @@ void Settings::visit_keys(const KeyVisitor& visit) const
     if (task::READS_FINAL_REGENERATE)
         flag("final_regenerate", _final_regenerate);
     _search.visit(visit);
-    _task.visit(visit, *this);
+    task_hooks::visit_task_settings(_task, visit, *this);
 }
 
 std::vector<std::string> Settings::known_keys()

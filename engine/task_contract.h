@@ -25,11 +25,12 @@
 //                             void print(std::ostream&) const,
 //                             std::vector<std::pair<std::string, double>> figures() const
 //
-// and TASK_SETTINGS_HEADER a struct TaskSettings, the task's own optional
-// keys, read last: void read(const SettingsReader&) and
+// and, for a task with settings keys of its own, task_settings.h beside it
+// a struct TaskSettings, read last: void read(const SettingsReader&) and
 // void visit(const KeyVisitor&, const Settings&) const; optionally
 // std::vector<std::string> warnings(const Settings&) const, the lines on its
-// keys that cancel others (without: none).
+// keys that cancel others (without: none). A task without that file has no
+// keys of its own.
 //
 // Individual, as the engine and the program call it:
 //   Individual()                 a random individual, drawn from the shared generator
@@ -90,10 +91,11 @@
 //   constexpr const char* MARKS_HELP = "Draw what the plain drawing leaves out.";
 //   }
 //
-//   // mytask/task_settings.h
+//   // mytask/task_settings.h, once the task has keys of its own
 //   struct TaskSettings {
-//       void read(const SettingsReader&) {}
-//       void visit(const KeyVisitor&, const Settings&) const {}
+//       float my_key = 0.0f;
+//       void read(const SettingsReader& r);   // r.optional_real("mytask.my_key") ...
+//       void visit(const KeyVisitor& visit, const Settings&) const;
 //   };
 //
 // with Individual and Assessment as above, mytask/CMakeLists.txt calling
@@ -196,9 +198,9 @@ static_assert(has<Individual, EvaluationBatch> == has<Individual, EvaluateBatch>
               "the task's Individual needs both evaluation_batch() and evaluate_batch(...), or neither");
 static_assert(has<Individual, RestartChoiceValue> == has<Individual, RestartChoiceMeasure>,
               "the task's Individual needs both restart_choice_value(...) and restart_choice_measure(), or neither");
-static_assert(has<TaskSettings, ReadTaskSettings>, "the task's TaskSettings needs void read(const SettingsReader&)");
-static_assert(has<TaskSettings, VisitTaskSettings>,
-              "the task's TaskSettings needs void visit(const KeyVisitor&, const Settings&) const");
+static_assert(has<TaskSettings, ReadTaskSettings> == has<TaskSettings, VisitTaskSettings>,
+              "the task's TaskSettings needs both read(const SettingsReader&) and "
+              "visit(const KeyVisitor&, const Settings&) const, or neither");
 
 // What the program around the engine calls besides: checked where a
 // program is built (app/program.cpp), so that the engine's tests may run a
@@ -286,6 +288,25 @@ std::optional<float> restart_enough()
         return T::restart_enough();
     else
         return std::nullopt;
+}
+
+// The task's own keys, read after every other key, and visited.
+template <typename T = TaskSettings>
+void read_task_settings(T& task, const SettingsReader& reader)
+{
+    if constexpr (task_contract::has<T, task_contract::ReadTaskSettings>)
+        task.read(reader);
+    else
+        (void)task, (void)reader;
+}
+
+template <typename T = TaskSettings>
+void visit_task_settings(const T& task, const KeyVisitor& visit, const Settings& settings)
+{
+    if constexpr (task_contract::has<T, task_contract::VisitTaskSettings>)
+        task.visit(visit, settings);
+    else
+        (void)task, (void)visit, (void)settings;
 }
 
 // The task's lines on its own keys that cancel others.

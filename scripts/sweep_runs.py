@@ -329,6 +329,20 @@ def figure_of(line):
     return re.split(r"[ %(]", value, maxsplit=1)[0]
 
 
+
+# The assessment's lines as the programs print them: the line's start, the
+# figure it gives, and a second figure later in the line with its name.
+ASSESSMENT_LINES = (
+    ("Small objects caught:", "caught_pct", None, None),
+    ("Big objects avoided:", "avoided_pct", None, None),
+    ("Landed partly on the pad:", "partly_pct", None, None),
+    ("Pulled down before landing:", "pulled_pct", r", (\S+) per run", "pulls_per_run"),
+    ("Mean score per run:", "score_per_run", None, None),
+    ("Food eaten per run:", "food_per_run", r"reference rule: ([^)]*)", "reference_food"),
+    ("Poison eaten per run:", "poison_per_run", r"reference rule: ([^)]*)", "reference_poison"),
+    ("Mean fitness per run:", "fitness_per_run", None, None),
+)
+
 def read_report(out_text, log_text):
     """What a run's standard output (or log) says: the last generation's
     and the whole run's best, each restart's choice value, the kept
@@ -359,31 +373,12 @@ def read_report(out_text, log_text):
         if m:
             report["kept_restart"] = int(m.group(1))
     for line in out_text.splitlines():
-        if line.startswith("Small objects caught:"):
-            report["caught_pct"] = figure_of(line)
-        elif line.startswith("Big objects avoided:"):
-            report["avoided_pct"] = figure_of(line)
-        elif line.startswith("Landed partly on the pad:"):
-            report["partly_pct"] = figure_of(line)
-        elif line.startswith("Pulled down before landing:"):
-            report["pulled_pct"] = figure_of(line)
-            m = re.search(r", (\S+) per run", line)
-            if m:
-                report["pulls_per_run"] = m.group(1)
-        elif line.startswith("Mean score per run:"):
-            report["score_per_run"] = figure_of(line)
-        elif line.startswith("Food eaten per run:"):
-            report["food_per_run"] = figure_of(line)
-            m = re.search(r"reference rule: ([^)]*)", line)
-            if m:
-                report["reference_food"] = m.group(1)
-        elif line.startswith("Poison eaten per run:"):
-            report["poison_per_run"] = figure_of(line)
-            m = re.search(r"reference rule: ([^)]*)", line)
-            if m:
-                report["reference_poison"] = m.group(1)
-        elif line.startswith("Mean fitness per run:"):
-            report["fitness_per_run"] = figure_of(line)
+        for prefix, name, rest, rest_name in ASSESSMENT_LINES:
+            if line.startswith(prefix):
+                report[name] = figure_of(line)
+                m = re.search(rest, line) if rest else None
+                if m:
+                    report[rest_name] = m.group(1)
     for text in (log_text, out_text):
         m = STOPPED_LINE.search(text)
         if m:
