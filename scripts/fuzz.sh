@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for
+# Builds the libFuzzer targets in build-sanitize/ (the instrumented build
+# scripts/sanitize.sh runs the tests in) and runs each for
 # SECONDS (default 60) on its seed corpus. An input that finds a fault is
 # kept in tests/fuzz/found/TARGET/, where every test build replays it from
 # then on, and the script fails.
@@ -11,17 +12,14 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(settings_tarvok settings_agent controller_tarvok controller_agent checkpoint_tarvok checkpoint_agent)
 
-"$root/scripts/deps.sh" clang libclang-rt-14-dev
-build="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DFUZZ=ON \
-  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
-
 # Full stacks for every allocation: Qt is built without frame pointers, and
-# the suppression of its JSON parser's leak needs the frames inside it.
+# the suppression of its JSON parser's leak needs the frames inside it. Set
+# before the build too: test discovery runs the test programs.
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+build=$("$root/scripts/instrumented_build.sh")
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
 # Fuzzes one target; its report goes to $2, and the status says whether it
 # found a fault.
 fuzz_one() {

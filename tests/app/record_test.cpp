@@ -83,7 +83,11 @@ TEST(RunRecord, SaysWhatTheReportSaysOfTheRestartsAndTheKeptLeader)
     EXPECT_EQ(r["strategies"].toObject(),
               (QJsonObject{{"evolution.adult_sel_strat", "full generational replacement"},
                            {"evolution.parent_sel_strat", "tournament"}}));
-    EXPECT_EQ(r["overrides"].toArray(), (QJsonArray{QJsonArray{"seed", "7"}}));
+    // One override, a pair (a braced array of one array would be a copy of
+    // it to some compilers).
+    const QJsonArray overrides = r["overrides"].toArray();
+    ASSERT_EQ(overrides.size(), 1);
+    EXPECT_EQ(overrides[0].toArray(), (QJsonArray{"seed", "7"}));
     EXPECT_EQ(r["settings"].toObject()["seed"].toInt(), 7);
     EXPECT_GE(r["wall_seconds"].toDouble(), 0.0);
     EXPECT_GT(r["cpu_seconds"].toDouble(), 0.0);

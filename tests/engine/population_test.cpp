@@ -105,7 +105,7 @@ TEST_F(EngineTest, EveryIndividualIsPreparedInOrderBeforeAnyIsEvaluated)
 // error in individual order, as they do on one thread.
 TEST_F(EngineTest, NoticesOfEvaluationsComeInIndividualOrder)
 {
-    const auto notices_of = [this](uint64_t jobs) {
+    const auto notices_of = [](uint64_t jobs) {
         auto p = population({1, 2, 3, 4, 5, 6, 7, 8});
         add_children(*p, {9, 10, 11, 12, 13, 14, 15});
         Individual::fitness_rule = [](const Individual& i) {
