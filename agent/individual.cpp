@@ -4,7 +4,7 @@
 #include <iostream>
 #include <limits>
 
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 #include "engine/settings.h"
 #include "engine/world_cache.h"
 

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 #include "engine/settings.h"
 
 Neuron::Neuron(const uint64_t& connections)

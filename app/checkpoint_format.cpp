@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/checkpoint.h"
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 
 namespace checkpoint_format {
 

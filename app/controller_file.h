@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 #include "engine/task_contract.h"
 
 // The rules a controller was judged by when it was made: the program that

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 #include "engine/settings.h"
 
 Network Network::drawn()

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 #include "engine/settings.h"
 #include "tarvok/lane_batch.h"
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <utility>
 
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 #include "engine/settings.h"
 #include "tarvok/neuron.h"
 

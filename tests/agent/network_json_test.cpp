@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "agent/individual.h"
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 #include "engine/settings.h"
 
 namespace {

@@ -234,4 +234,28 @@ TEST_F(SearchTest, IslandsAreLoggedAsOnePopulation)
     EXPECT_EQ(e.getLeadingIndividual()->value(), 3.0f);
 }
 
+// The statistics of islands together, as the generation loop logs them and
+// a checkpoint's check recomputes them.
+TEST(RunRules, IslandsTogetherTakeTheExtremesAndTheMeanOfTheAverages)
+{
+    struct Case {
+        std::vector<Stats> islands;
+        Stats together;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {{{3.0f, 1.0f, 2.0f}}, {3.0f, 1.0f, 2.0f}},
+        {{{3.0f, 1.0f, 2.0f}, {5.0f, -1.0f, 0.0f}}, {5.0f, -1.0f, 1.0f}},
+        {{{1.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 2.0f}, {6.0f, 0.0f, 3.0f}}, {6.0f, 0.0f, 2.0f}},
+        // A later island's extreme that is not a number leaves the earlier one.
+        {{{3.0f, 1.0f, 2.0f}, {nan, nan, 2.0f}}, {3.0f, 1.0f, 2.0f}},
+    };
+    for (const Case& c : cases) {
+        const Stats s = combined_stats(c.islands);
+        EXPECT_EQ(s.max, c.together.max);
+        EXPECT_EQ(s.min, c.together.min);
+        EXPECT_EQ(s.average, c.together.average);
+    }
+}
+
 }  // namespace

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 #include "engine/settings.h"
 #include "tarvok/individual.h"
 #include "tarvok/land.h"

@@ -1,4 +1,4 @@
-#include "app/controller_json.h"
+#include "engine/controller_json.h"
 
 #include <cmath>
 #include <limits>
