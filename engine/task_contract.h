@@ -3,11 +3,11 @@
 // checked when the program is built.
 //
 // A program is one task compiled into the engine as a type: the build names
-// the task's own header in TASK_HEADER and the header of its settings keys
-// in TASK_SETTINGS_HEADER (add_task_objects and add_task_core in
-// CMakeLists.txt); nothing outside the task's folder and its window's
-// (viewer/<task folder name>/) includes any other header of it, and nothing
-// calls it through a virtual function.
+// the task's own header in TASK_HEADER and, where the task has one, the
+// header of its settings keys in TASK_SETTINGS_HEADER (add_task_objects and
+// add_task_core in CMakeLists.txt); nothing outside the task's folder and
+// its window's (viewer/<task folder name>/) includes any other header of
+// it, and nothing calls it through a virtual function.
 //
 // The task's header (TASK_HEADER) declares
 //
