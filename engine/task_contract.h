@@ -3,10 +3,11 @@
 // checked when the program is built.
 //
 // A program is one task compiled into the engine as a type: the build names
-// the task's own header in TASK_HEADER and the header of its settings keys
-// in TASK_SETTINGS_HEADER (add_task_core in CMakeLists.txt); nothing outside
-// the task includes any other header of it, and nothing calls it through a
-// virtual function.
+// the task's own header in TASK_HEADER and, where the task has one, the
+// header of its settings keys in TASK_SETTINGS_HEADER (add_task_objects and
+// add_task_core in CMakeLists.txt); nothing outside the task's folder and
+// its window's (viewer/<task folder name>/) includes any other header of
+// it, and nothing calls it through a virtual function.
 //
 // The task's header (TASK_HEADER) declares
 //
@@ -98,10 +99,13 @@
 //       void visit(const KeyVisitor& visit, const Settings&) const;
 //   };
 //
-// with Individual and Assessment as above, mytask/CMakeLists.txt calling
-// add_task_core(mytask_core ...), programs/CMakeLists.txt calling
-// add_task_program(mytask mytask_core), and the window's form, drawing and
-// status line in viewer/mytask/.
+// with Individual and Assessment as above; mytask/CMakeLists.txt calling
+// add_task_objects(mytask_objects ${CMAKE_CURRENT_SOURCE_DIR} SOURCES...) and
+// add_task_core(mytask_core mytask_objects mytask), the top CMakeLists.txt
+// adding that folder (add_subdirectory), programs/CMakeLists.txt calling
+// add_task_program(mytask mytask_core); and the window's form
+// (mainwindow.ui), drawing (drawing.cpp) and status line (tally.cpp) in
+// viewer/mytask/.
 
 #include <QJsonArray>
 #include <cstdint>
