@@ -335,5 +335,25 @@ TEST_F(BadCheckpoint, AFinishedRunCanBeExtended)
     EXPECT_EQ(read_text(dir / "resumed.log"), read_text(dir / "longer.log"));
 }
 
+// A checkpoint an earlier build wrote (tests/data/checkpoints/format-2)
+// goes on, with one more restart, as the run asked for three never stopped.
+TEST(CheckpointOfAnEarlierBuild, GoesOnAsTheRunNeverStopped)
+{
+    const std::string kept = std::string(SOURCE_DIR) + "/tests/data/checkpoints/format-2";
+    const Program tracker = programs()[0];
+    cli::TempDir dir;
+    const auto run = [&](const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> args{kept + "/settings.json", "--headless", "--log", dir / (name + ".log"),
+                                      "--set", "evolution.restarts=3"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Child child(tracker.path, args, dir / (name + ".out"), dir / (name + ".err"));
+        return child.wait();
+    };
+    ASSERT_EQ(run("whole", {}), 0) << read_text(dir / "whole.err");
+    ASSERT_EQ(run("resumed", {"--resume", kept + "/run.ckpt"}), 0) << read_text(dir / "resumed.err");
+    EXPECT_EQ(read_text(dir / "resumed.log"), read_text(dir / "whole.log"));
+    EXPECT_EQ(read_text(dir / "resumed.out"), read_text(dir / "whole.out"));
+}
+
 }  // namespace
 }  // namespace progress_test
