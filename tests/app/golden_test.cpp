@@ -1,5 +1,7 @@
 // The golden runs: each folder holds settings, the program to run, and the
-// exact log and standard output a correct run produces.
+// exact log and standard output a correct run produces. The pinned runs
+// (tests/data/pinned) hold the same for paths the golden runs do not take,
+// as the program wrote them before its code was restructured.
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,10 @@ std::map<std::string, std::string> programs()
     };
 }
 
-std::vector<std::string> golden_folders()
+std::vector<std::string> folders_in(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(GOLDEN_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
         if (entry.is_directory())
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -41,11 +43,9 @@ std::string trimmed(std::string text)
     return text;
 }
 
-class GoldenRun : public testing::TestWithParam<std::string> {};
-
-TEST_P(GoldenRun, LogAndOutputMatchByteForByte)
+// The run of one folder against its expected log and output.
+void expect_as_written(const std::string& folder)
 {
-    const std::string folder = std::string(GOLDEN_DIR) + "/" + GetParam();
     const std::string program_name = trimmed(read_file(folder + "/program"));
     const std::map<std::string, std::string> built = programs();
     const auto program = built.find(program_name);
@@ -62,14 +62,31 @@ TEST_P(GoldenRun, LogAndOutputMatchByteForByte)
     EXPECT_EQ(result.outcome.out, read_file(folder + "/expected.out"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, GoldenRun, testing::ValuesIn(golden_folders()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name;
-                         });
+std::string test_name(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = info.param;
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+class GoldenRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenRun, LogAndOutputMatchByteForByte)
+{
+    expect_as_written(std::string(GOLDEN_DIR) + "/" + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, GoldenRun, testing::ValuesIn(folders_in(GOLDEN_DIR)), test_name);
+
+class PinnedRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(PinnedRun, LogAndOutputAreAsTheyWere)
+{
+    expect_as_written(std::string(PINNED_DIR) + "/" + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PinnedRun, testing::ValuesIn(folders_in(PINNED_DIR)), test_name);
 
 }  // namespace
 }  // namespace cli
