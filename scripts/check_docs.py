@@ -31,6 +31,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 MARK = re.compile(r"^<!-- checked: (.*) -->\s*$")
 INDENT = "    "
@@ -109,6 +110,27 @@ def main(argv):
     files = args.files or [os.path.join(root, "README.md")] + sorted(glob.glob(os.path.join(root, "docs", "*.md")))
 
     environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C.UTF-8")
+    with tempfile.TemporaryDirectory(prefix="check-docs-") as scratch:
+        return check(files, root, run_folder(build, root, scratch), environment, args.write)
+
+
+def run_folder(build, root, scratch):
+    """The folder the examples run in: the build folder itself when it sits
+    in the checkout; otherwise a scratch copy of the checkout's layout, with
+    links to the checkout's folders beside a folder of links to the build's
+    files, so that ../tarvok/settings.json means the same in every build."""
+    if os.path.dirname(build) == root:
+        return build
+    for name in os.listdir(root):
+        os.symlink(os.path.join(root, name), os.path.join(scratch, name))
+    run = os.path.join(scratch, "build-" + os.path.basename(build))
+    os.mkdir(run)
+    for name in os.listdir(build):
+        os.symlink(os.path.join(build, name), os.path.join(run, name))
+    return run
+
+
+def check(files, root, folder, environment, write):
     outputs = {}
     failed = 0
     checked = 0
@@ -121,7 +143,7 @@ def main(argv):
         for example in reversed(examples_in(path)):
             checked += 1
             if example.command not in outputs:
-                done = subprocess.run(["bash", "-c", example.command], cwd=build, env=environment,
+                done = subprocess.run(["bash", "-c", example.command], cwd=folder, env=environment,
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
                 # Markdown keeps no blanks at the end of a line.
                 outputs[example.command] = [line.rstrip() for line in done.stdout.rstrip("\n").split("\n")]
@@ -129,7 +151,7 @@ def main(argv):
             if matches(example.lines, actual):
                 continue
             where = os.path.relpath(path, root)
-            if args.write and not any("..." in line for line in example.lines):
+            if write and not any("..." in line for line in example.lines):
                 end = example.start
                 while end < len(rewritten) and (rewritten[end].startswith(INDENT) or rewritten[end].strip() == ""):
                     end += 1
