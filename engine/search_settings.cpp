@@ -29,8 +29,6 @@ void SearchSettings::read(const SettingsReader& r, uint64_t adults)
     islands = at_least_one(r, "evolution.islands.count", 1, MAX_ISLANDS);
     migration_interval = at_least_one(r, "evolution.islands.migration_interval", 10, UINT64_MAX);
     migrants = r.has("evolution.islands.migrants") ? r.count("evolution.islands.migrants") : 1;
-    // --check writes the defaults out, and a file made from it holds them.
-    migration_given = migration_interval != 10 || migrants != 1;
     if (islands > 1 && migrants > adults)
         r.refuse("evolution.islands.migrants",
                  "an island has only " + std::to_string(adults) + " adults to send (\"population.size\")",

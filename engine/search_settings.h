@@ -26,9 +26,14 @@ struct SearchSettings {
     uint64_t islands = 1;
     uint64_t migration_interval = 10;
     uint64_t migrants = 1;
-    // Whether the file gives either migration key a value other than its
-    // default, for the warning that one island has nothing to exchange.
-    bool migration_given = false;
+    // Whether either migration key differs from its default, for the
+    // warning that one island has nothing to exchange (--check writes the
+    // defaults out, and a file made from it holds them).
+    bool migration_not_default() const
+    {
+        const SearchSettings defaults;
+        return migration_interval != defaults.migration_interval || migrants != defaults.migrants;
+    }
 
     // Reads the keys; `adults` bounds the migrants.
     void read(const SettingsReader& r, uint64_t adults);

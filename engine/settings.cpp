@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "engine/nearest_key.h"
 #include "engine/settings_document.h"
 #include "engine/settings_reader.h"
 #include "engine/strategies.h"

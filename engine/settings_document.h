@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/json_text.h"
-#include "engine/nearest_key.h"
 
 // Nesting deeper than this is refused before the JSON reader, which would
 // otherwise recurse until the stack runs out. Settings need three levels.

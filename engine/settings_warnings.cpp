@@ -38,7 +38,7 @@ std::string no_migration(const Settings& s)
     const SearchSettings& search = s._search;
     const std::string islands = key("evolution.islands.count", search.islands);
     if (search.islands == 1)
-        return search.migration_given
+        return search.migration_not_default()
                    ? std::string("\"evolution.islands.migration_interval\" and \"evolution.islands.migrants\" have no "
                                  "effect: with ") + islands + " no island sends migrants"
                    : std::string();

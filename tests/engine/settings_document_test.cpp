@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/nearest_key.h"
 #include "engine/settings.h"
 #include "engine/settings_document.h"
 

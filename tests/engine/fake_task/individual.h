@@ -32,8 +32,8 @@ public:
     void restore_fitness(float fitness) { _fitness = fitness; }
     // Fitness testing calls it for every adult and then every child before
     // evaluating any; runs preparation_rule when set.
-    void prepare_evaluation(const EvaluationRuns& runs = EvaluationRuns::of_generation());
-    float evaluate_fitness(const EvaluationRuns& runs = EvaluationRuns::of_generation());
+    void prepare_evaluation(const EvaluationRuns& runs);
+    float evaluate_fitness(const EvaluationRuns& runs);
     std::unique_ptr<Individual> get_copy() const;
     // One output of the shared generator, after the engine's own draws.
     std::unique_ptr<Individual> cross_over(const std::unique_ptr<Individual>& in) const;
