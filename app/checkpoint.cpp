@@ -465,9 +465,7 @@ Resumed load_checkpoint(const std::string& path)
     try {
         check_input_file(history);
     } catch (const InputFileError& e) {
-        why = e.what();
-        why = why.substr(why.find("(") + 1);
-        why.pop_back();
+        why = e.reason();
     }
     std::ifstream kept;
     if (why.empty()) {

@@ -37,6 +37,11 @@ struct Descriptor {
     Descriptor(const Descriptor&) = delete;
 };
 
+InputFileError cannot_open(const std::string& path, const std::string& reason)
+{
+    return InputFileError(path + ": cannot open file (" + reason + ")", reason);
+}
+
 // Opens a regular file for reading; its size goes to `size`.
 Descriptor open_regular(const std::string& path, uint64_t& size)
 {
@@ -44,12 +49,12 @@ Descriptor open_regular(const std::string& path, uint64_t& size)
     // right after, by its type.
     Descriptor file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0)
-        throw InputFileError(path + ": cannot open file (" + std::strerror(errno) + ")");
+        throw cannot_open(path, std::strerror(errno));
     struct stat info {};
     if (fstat(file.fd, &info) != 0)
-        throw InputFileError(path + ": cannot open file (" + std::strerror(errno) + ")");
+        throw cannot_open(path, std::strerror(errno));
     if (!S_ISREG(info.st_mode))
-        throw InputFileError(path + ": cannot open file (" + kind_of(info.st_mode) + ", not a regular file)");
+        throw cannot_open(path, std::string(kind_of(info.st_mode)) + ", not a regular file");
     size = uint64_t(info.st_size);
     return file;
 }

@@ -7,11 +7,21 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // An input file that cannot be read; the text starts with the path.
 class InputFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit InputFileError(const std::string& text, std::string reason = {})
+        : std::runtime_error(text), _reason(std::move(reason))
+    {
+    }
+    // Why the file cannot be opened ("No such file or directory", "a folder,
+    // not a regular file") when that is what went wrong, else empty.
+    const std::string& reason() const { return _reason; }
+
+private:
+    std::string _reason;
 };
 
 // The whole content of `path`. Throws InputFileError: "PATH: cannot open

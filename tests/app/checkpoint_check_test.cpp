@@ -343,6 +343,7 @@ TEST_F(CheckedCheckpoint, TheHistoryFileMustBeTheOneItWasWrittenWith)
         std::string message;  // after "PATH: "
     } cases[] = {
         {"missing", std::nullopt, "its history file FILE.history cannot be read (No such file or directory)"},
+        {"missing (1)", std::nullopt, "its history file FILE.history cannot be read (No such file or directory)"},
         {"short", records[0] + "\n" + records[1] + "\n",
          "damaged checkpoint: its history file FILE.history holds 2 of its 3 generation records"},
         {"other", other, "damaged checkpoint: its history file FILE.history is not the one it was written with"},
