@@ -217,9 +217,7 @@ Layout read_layout(const Reader& r, const std::string& path, const QJsonObject& 
     populations.push_back(&state.population);
     counts.push_back(read_population_header(r, r.field(header, "population", "the file"), "", state.population));
     const QJsonArray islands = r.array(r.field(header, "islands", "the file"), "\"islands\"");
-    if (uint64_t(islands.size()) + 1 != Settings::inst()->_search.islands)
-        r.damaged(std::to_string(islands.size() + 1) + " islands, the settings give " +
-                  std::to_string(Settings::inst()->_search.islands) + " (\"evolution.islands.count\")");
+    checkpoint_checks::check_islands(r, uint64_t(islands.size()) + 1);
     state.islands.resize(size_t(islands.size()));
     for (int i = 0; i < islands.size(); ++i) {
         populations.push_back(&state.islands[size_t(i)]);
@@ -230,12 +228,7 @@ Layout read_layout(const Reader& r, const std::string& path, const QJsonObject& 
     state.restarts_done = r.whole(r.field(restarts, "done", "restarts"), "restarts done");
     state.restart_start = r.whole(r.field(restarts, "start", "restarts"), "restarts start");
     const uint64_t leaders = layout.leaders = r.whole(r.field(restarts, "leaders", "restarts"), "restarts leaders");
-    const uint64_t restarts_now = Settings::inst()->_search.restarts;
-    if (state.restarts_done >= restarts_now)
-        throw CheckpointError(path + ": made with other settings: \"evolution.restarts\" is " +
-                              kept_settings.value("evolution.restarts").toString().toStdString() +
-                              " in the checkpoint and " + std::to_string(restarts_now) + " now, and it has begun " +
-                              std::to_string(state.restarts_done + 1) + " runs");
+    checkpoint_checks::check_restarts_begun(path, kept_settings, state.restarts_done);
     if (leaders != state.restarts_done)
         r.damaged("it keeps " + std::to_string(leaders) + " leaders of " + std::to_string(state.restarts_done) +
                   " finished restarts");

@@ -63,6 +63,23 @@ void check_counts(const Reader& r, const std::string& where, uint64_t adults, ui
                   " (\"population.parent_count\")");
 }
 
+void check_islands(const Reader& r, uint64_t islands)
+{
+    if (islands != Settings::inst()->_search.islands)
+        r.damaged(std::to_string(islands) + " islands, the settings give " +
+                  std::to_string(Settings::inst()->_search.islands) + " (\"evolution.islands.count\")");
+}
+
+void check_restarts_begun(const std::string& path, const QJsonObject& kept_settings, uint64_t restarts_done)
+{
+    const uint64_t restarts_now = Settings::inst()->_search.restarts;
+    if (restarts_done >= restarts_now)
+        throw CheckpointError(path + ": made with other settings: \"evolution.restarts\" is " +
+                              kept_settings.value("evolution.restarts").toString().toStdString() +
+                              " in the checkpoint and " + std::to_string(restarts_now) + " now, and it has begun " +
+                              std::to_string(restarts_done + 1) + " runs");
+}
+
 // Whether the run may go on under the settings now loaded: throws
 // CheckpointError naming the key where it may not. A run may go on with
 // settings under which it would have come to the same point: more

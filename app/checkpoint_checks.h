@@ -19,6 +19,14 @@ namespace checkpoint_checks {
 void check_counts(const checkpoint_format::Reader& r, const std::string& where, uint64_t adults, uint64_t children,
                   uint64_t parents);
 
+// The islands the checkpoint holds against "evolution.islands.count".
+void check_islands(const checkpoint_format::Reader& r, uint64_t islands);
+
+// The restarts the checkpoint has begun against "evolution.restarts" now,
+// which settings_change leaves to this check: more may be asked for, not
+// fewer than have begun.
+void check_restarts_begun(const std::string& path, const QJsonObject& kept_settings, uint64_t restarts_done);
+
 // The settings the checkpoint keeps against those now loaded; returns what
 // changed in the stop rule (empty when nothing did), which the records
 // must allow (check_against_settings).

@@ -19,25 +19,6 @@
 
 namespace {
 
-// A file written as the run goes (statistics, checkpoint): a failure is
-// said once and the run ends with exit status 2.
-class RunOutput {
-public:
-    explicit RunOutput(std::string what) : _what(std::move(what)) {}
-    void check(const std::string& path, const std::string& why)
-    {
-        if (why.empty() || _warned)
-            return;
-        _warned = true;
-        std::cerr << PROGRAM_NAME << ": cannot write " << _what << " " << path << ": " << why << std::endl;
-    }
-    bool failed() const { return _warned; }
-
-private:
-    std::string _what;
-    bool _warned = false;
-};
-
 std::string out_of_memory(const Options& options)
 {
     return "out of memory: the settings in " + options.settings_path + " ask for more memory than this machine has";
@@ -67,7 +48,9 @@ class GenerationFollower {
 public:
     GenerationFollower(const Options& options, const Evolution& evolution, RunClock& clock, LogFile& log,
                        const InterruptGuard& interrupt, RunWatch* watch, StatsFile* stats, uint64_t islands)
-        : _options(options),
+        : stats_output("statistics file", options.stats),
+          checkpoint_output("checkpoint", options.checkpoint),
+          _options(options),
           _evolution(evolution),
           _clock(clock),
           _log(log),
@@ -92,7 +75,7 @@ public:
         _log.check();
         if (_stats) {
             _stats->write(record, _evolution.global_best().max, elapsed, _islands);
-            stats_output.check(_options.stats, _stats->error());
+            stats_output.check(_stats->error());
         }
         // The window that follows the run shows each generation; closing it
         // ends the run after this one, as Ctrl-C does.
@@ -112,7 +95,7 @@ public:
         const bool due = _options.checkpoint_every != 0 ? record.generation % _options.checkpoint_every == 0
                                                         : elapsed - _last_checkpoint >= _options.checkpoint_seconds;
         if (!_options.checkpoint.empty() && (last || due)) {
-            checkpoint_output.check(_options.checkpoint, _checkpoint.save(_evolution, _clock));
+            checkpoint_output.check(_checkpoint.save(_evolution, _clock));
             _last_checkpoint = elapsed;
         }
         if (!last)
@@ -121,9 +104,11 @@ public:
             _progress.clear();  // the closing report comes next
         return go_on;
     }
+    // Whether the progress line is kept (on a terminal, without --quiet).
+    bool progress_shown() const { return _progress.shown(); }
 
-    RunOutput stats_output{"statistics file"};
-    RunOutput checkpoint_output{"checkpoint"};
+    RunOutput stats_output;
+    RunOutput checkpoint_output;
     bool window_closed = false;
 
 private:
@@ -145,7 +130,7 @@ private:
 // A stopped run must not pass for a finished one: the report and the
 // statistics say so.
 void mark_stopped(const InterruptGuard& interrupt, const Evolution& evolution, StatsFile* stats,
-                  const Options& options, RunOutput& stats_output)
+                  RunOutput& stats_output)
 {
     const std::string by =
         interrupt.requested() ? InterruptGuard::name(interrupt.signal()) : std::string("closing the window");
@@ -153,32 +138,33 @@ void mark_stopped(const InterruptGuard& interrupt, const Evolution& evolution, S
     report_line(stopped.c_str());
     if (stats) {
         stats->note(stopped);
-        stats_output.check(options.stats, stats->error());
+        stats_output.check(stats->error());
     }
 }
 
 }  // namespace
 
-LogFile::LogFile(const std::string& path) : _path(path)
+void RunOutput::check(const std::string& why, const char* verb)
 {
-    const std::string why = Settings::inst()->open_log(path);
-    if (!why.empty())
-        warn(why, "open");
+    if (why.empty() || _warned)
+        return;
+    _warned = true;
+    std::cerr << PROGRAM_NAME << ": cannot " << verb << " " << _what << " " << _path << ": " << why << std::endl;
+}
+
+LogFile::LogFile(const std::string& path) : _output("log file", path)
+{
+    _output.check(Settings::inst()->open_log(path), "open");
 }
 
 void LogFile::check()
 {
-    const std::string& why = Settings::inst()->_log_error;
-    if (!why.empty())
-        warn(why, "write");
+    _output.check(Settings::inst()->_log_error);
 }
 
-void LogFile::warn(const std::string& why, const char* what)
+PlannedRestarts planned_restarts()
 {
-    if (_warned)
-        return;
-    _warned = true;
-    std::cerr << PROGRAM_NAME << ": cannot " << what << " log file " << _path << ": " << why << std::endl;
+    return {Settings::inst()->_search.restarts, task_hooks::restart_enough().has_value()};
 }
 
 PlannedGenerations planned_generations()
@@ -186,8 +172,8 @@ PlannedGenerations planned_generations()
     const Settings& s = *Settings::inst();
     if (!s._stop_by_gen)
         return {};
-    // Restarts that end once a leader is enough may end sooner.
-    return {s._generations * s._search.restarts, s._search.restarts > 1 && task_hooks::restart_enough().has_value()};
+    const PlannedRestarts restarts = planned_restarts();
+    return {s._generations * restarts.count, restarts.count > 1 && restarts.at_most};
 }
 
 std::unique_ptr<Evolution> start_evolution(const Options& options, RunClock& clock, RunRecord& record)
@@ -221,16 +207,16 @@ EvolutionOutcome evolve(const Options& options, std::unique_ptr<Evolution> evolu
         {
             GenerationFollower follower(options, *evolution, clock, log, interrupt, watch, stats.get(), islands);
             if (stats)
-                follower.stats_output.check(options.stats, stats->error());
+                follower.stats_output.check(stats->error());
             // Beside the progress line, what restarts and islands make of the
             // stop rule.
             const std::string plan = planned_run(settings, options.settings_path);
-            if (!options.quiet && isatty(STDERR_FILENO) && !plan.empty())
+            if (follower.progress_shown() && !plan.empty())
                 std::cerr << PROGRAM_NAME << ": " << plan << std::endl;
             evolution->run([&](const GenerationRecord& record) { return follower(record); });
             outcome.window_closed = follower.window_closed;
             if (interrupt.requested() || outcome.window_closed)
-                mark_stopped(interrupt, *evolution, stats.get(), options, follower.stats_output);
+                mark_stopped(interrupt, *evolution, stats.get(), follower.stats_output);
             outcome.outputs_failed = follower.stats_output.failed() || follower.checkpoint_output.failed();
         }
         log.check();

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/checkpoint.h"
@@ -17,21 +18,38 @@
 #include "engine/evolution.h"
 #include "engine/stats.h"
 
-// The log file: a failure to open it or to write it in full is said once,
-// and the run then ends with exit status 2 so that scripts notice.
+// A file written as the run goes (log, statistics, checkpoint): a failure
+// is said once, and the run then ends with exit status 2 so that scripts
+// notice.
+class RunOutput {
+public:
+    RunOutput(std::string what, std::string path) : _what(std::move(what)), _path(std::move(path)) {}
+    // Says so the first time `why` is not empty.
+    void check(const std::string& why, const char* verb = "write");
+    bool failed() const { return _warned; }
+
+private:
+    std::string _what;
+    std::string _path;
+    bool _warned = false;
+};
+
+// The log file, opened by the settings that every generation's record is
+// written through.
 class LogFile {
 public:
     explicit LogFile(const std::string& path);
     // Says so the first time a write has failed.
     void check();
-    bool failed() const { return _warned; }
+    bool failed() const { return _output.failed(); }
 
 private:
-    void warn(const std::string& why, const char* what);
-
-    std::string _path;
-    bool _warned = false;
+    RunOutput _output;
 };
+
+// The restarts the settings ask for, which may end sooner once a leader is
+// enough.
+PlannedRestarts planned_restarts();
 
 // The generations a run stopping by count makes, every restart's, or the
 // most it may make when its restarts may end early; 0 when it stops by

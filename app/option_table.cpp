@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 #include "app/plot_file.h"
 #include "engine/nearest_key.h"
@@ -47,13 +48,27 @@ void read_plot(const GivenOption& given, Options& options)
                          ": unknown chart format, the name must end in .png or .svg");
 }
 
-uint64_t whole_above_zero(const GivenOption& given, const char* what)
+// The value as a whole number or a real one, none when it is not one.
+std::optional<uint64_t> whole_number(const std::string& value)
 {
     bool ok = false;
-    const qulonglong n = option_text(given.value()).toULongLong(&ok);
-    if (!ok || n == 0)
+    const qulonglong n = option_text(value).toULongLong(&ok);
+    return ok ? std::optional<uint64_t>(n) : std::nullopt;
+}
+
+std::optional<double> real_number(const std::string& value)
+{
+    bool ok = false;
+    const double x = option_text(value).toDouble(&ok);
+    return ok ? std::optional<double>(x) : std::nullopt;
+}
+
+uint64_t whole_above_zero(const GivenOption& given, const char* what)
+{
+    const std::optional<uint64_t> n = whole_number(given.value());
+    if (!n || *n == 0)
         throw UsageError(given.name + " needs a whole number of " + what + " above 0, got '" + given.value() + "'");
-    return uint64_t(n);
+    return *n;
 }
 
 void read_assess(const GivenOption& given, Options& options)
@@ -72,26 +87,23 @@ void read_checkpoint_every(const GivenOption& given, Options& options)
     const std::string& text = given.value();
     const std::string units = "smh";
     const size_t unit = text.empty() ? std::string::npos : units.find(text.back());
-    bool ok = false;
-    const qulonglong n =
-        QString::fromStdString(unit == std::string::npos ? text : text.substr(0, text.size() - 1)).toULongLong(&ok);
+    const std::optional<uint64_t> n = whole_number(unit == std::string::npos ? text : text.substr(0, text.size() - 1));
     const double unit_seconds[] = {1.0, 60.0, 3600.0};
-    if (!ok || n == 0 || (unit != std::string::npos && n > 1000000))
+    if (!n || *n == 0 || (unit != std::string::npos && *n > 1000000))
         throw UsageError(given.name + " needs a whole number of generations above 0, or of seconds, "
                                       "minutes or hours (10s, 5m, 1h), got '" + text + "'");
     if (unit == std::string::npos)
-        options.checkpoint_every = n;
+        options.checkpoint_every = *n;
     else
-        options.checkpoint_seconds = double(n) * unit_seconds[unit];
+        options.checkpoint_seconds = double(*n) * unit_seconds[unit];
 }
 
 void read_world_seed(const GivenOption& given, Options& options)
 {
-    bool ok = false;
-    const qulonglong n = option_text(given.value()).toULongLong(&ok);
-    if (!ok)
+    const std::optional<uint64_t> n = whole_number(given.value());
+    if (!n)
         throw UsageError(given.name + " needs a whole number, got '" + given.value() + "'");
-    options.world_seed = n;
+    options.world_seed = *n;
 }
 
 // Every KEY=VALUE, in command-line order, of a key the settings know.
@@ -114,21 +126,19 @@ void read_overrides(const GivenOption& given, Options& options)
 
 void read_speed(const GivenOption& given, Options& options)
 {
-    bool ok = false;
-    const double n = option_text(given.value()).toDouble(&ok);
-    if (!ok || !(n >= 0.0 && n <= 25.0) || n * 2.0 != std::floor(n * 2.0))
+    const std::optional<double> n = real_number(given.value());
+    if (!n || !(*n >= 0.0 && *n <= 25.0) || *n * 2.0 != std::floor(*n * 2.0))
         throw UsageError(given.name + " needs moves per second from 0 to 25 in steps of 0.5, got '" + given.value() +
                          "'");
-    options.speed = static_cast<float>(n);
+    options.speed = static_cast<float>(*n);
 }
 
 void read_scale(const GivenOption& given, Options& options)
 {
-    bool ok = false;
-    const double f = option_text(given.value()).toDouble(&ok);
-    if (!ok || !(f >= 0.25 && f <= 4.0))
+    const std::optional<double> f = real_number(given.value());
+    if (!f || !(*f >= 0.25 && *f <= 4.0))
         throw UsageError(given.name + " needs a factor from 0.25 to 4, got '" + given.value() + "'");
-    options.scale = f;
+    options.scale = *f;
 }
 
 // A replay runs no evolution, so it keeps nothing of one.
@@ -241,5 +251,11 @@ const std::vector<OptionRow> OPTION_ROWS = {
 
 const std::vector<OptionRow>& option_table()
 {
-    return OPTION_ROWS;
+    static const std::vector<OptionRow> offered = [] {
+        std::vector<OptionRow> rows;
+        std::copy_if(OPTION_ROWS.begin(), OPTION_ROWS.end(), std::back_inserter(rows),
+                     [](const OptionRow& row) { return row.offered; });
+        return rows;
+    }();
+    return offered;
 }

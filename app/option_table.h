@@ -30,6 +30,6 @@ struct OptionRow {
     void (*check)(const GivenOption&, const Options&) = nullptr;
 };
 
-// The rows in the order --help lists them; the parser reads and checks the
-// given options in this order too.
+// The rows of the options this program offers, in the order --help lists
+// them; the parser reads and checks the given options in this order too.
 const std::vector<OptionRow>& option_table();

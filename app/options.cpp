@@ -37,8 +37,6 @@ std::string help_text(const char* program, const QString& description)
 {
     std::vector<std::pair<QString, QString>> rows;
     for (const OptionRow& row : option_table()) {
-        if (!row.offered)
-            continue;
         QStringList names;
         for (const QString& name : option_names(row))
             names << (name.size() == 1 ? "-" : "--") + name;
@@ -63,8 +61,7 @@ std::string help_text(const char* program, const QString& description)
 void add_options(QCommandLineParser& parser)
 {
     for (const OptionRow& row : option_table())
-        if (row.offered)
-            parser.addOption(QCommandLineOption(option_names(row), row.help, row.value_name));
+        parser.addOption(QCommandLineOption(option_names(row), row.help, row.value_name));
     for (const char* name : QT_VALUE_OPTIONS) {
         QCommandLineOption o(name, "", "value");
         o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -92,7 +89,7 @@ void read_given(const QCommandLineParser& parser, const char* program, Options& 
     std::vector<std::pair<const OptionRow*, GivenOption>> given;
     for (const OptionRow& row : option_table()) {
         const QString name = QString::fromStdString(row.names.front());
-        if (!row.offered || !row.read || !parser.isSet(name))
+        if (!row.read || !parser.isSet(name))
             continue;
         GivenOption option{"--" + row.names.front(), {}, program};
         for (const QString& value : parser.values(name))

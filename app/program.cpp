@@ -54,9 +54,9 @@ std::string settings_error_text(const ConfigError& e, const Options& options)
 std::string unknown_strategy(const std::string& settings_path)
 {
     const Settings& s = *Settings::inst();
-    const auto text = [&](const char* key, uint32_t value, const char* which) {
-        const std::string number = std::to_string(int32_t(value));
-        return settings_path + ": \"" + key + "\" is " + number + ": no " + which + " strategy selected: " + number;
+    const auto text = [&](const char* key, uint32_t value, const char* family) {
+        return settings_path + ": \"" + key + "\" is " + std::to_string(int32_t(value)) + ": " +
+               no_strategy_selected(family, value);
     };
     if (!parent_strategy(s._parent_sel_strat))
         return text("evolution.parent_sel_strat", s._parent_sel_strat, "parent");
@@ -100,9 +100,7 @@ int plot(const Options& options, const std::vector<GenerationRecord>& history)
 // How the windows show the run, as the command line and the settings ask.
 WindowView window_view(const Options& options)
 {
-    // Restarts that end once a leader is enough may end sooner.
-    const PlannedRestarts restarts{Settings::inst()->_search.restarts, task_hooks::restart_enough().has_value()};
-    return {run_title(options), options.speed, options.scale, options.marks, options.count_pulls, restarts,
+    return {run_title(options), options.speed, options.scale, options.marks, options.count_pulls, planned_restarts(),
             early_generations()};
 }
 
@@ -177,16 +175,13 @@ int check_only(const std::string& settings_name)
 // The controller a run ends with, evolved or read, and what the end of the
 // run needs besides.
 struct RunResult {
-    std::unique_ptr<Individual> best;
-    std::vector<GenerationRecord> history;
+    EvolutionOutcome evolution;  // a replay's holds only the controller
     std::optional<uint64_t> world_seed;
     std::optional<JudgingRules> kept_rules;  // of a replayed controller
     std::unique_ptr<LogFile> log;
     // Kept until the replay is over: the replay window shares its
     // application.
     std::unique_ptr<RunWatch> watch;
-    bool outputs_failed = false;
-    bool window_closed = false;
 };
 
 // The evolution, once its outputs are locked; `record_due` once the run
@@ -202,12 +197,8 @@ RunResult evolved(int& argc, char** argv, const Options& options, const RunWindo
     record_due = !options.record.empty();
     result.log = std::make_unique<LogFile>(options.log_path);
     result.watch = open_watch(argc, argv, options, windows);
-    EvolutionOutcome outcome =
+    result.evolution =
         evolve(options, std::move(evolution), std::move(clock), *result.log, interrupt, result.watch.get(), run_record);
-    result.best = std::move(outcome.best);
-    result.history = std::move(outcome.history);
-    result.outputs_failed = outcome.outputs_failed;
-    result.window_closed = outcome.window_closed;
     return result;
 }
 
@@ -225,7 +216,7 @@ RunResult replayed(const Options& options, OutputLocks& locks, RunRecord& run_re
     result.kept_rules = loaded.rules;
     record_due = !options.record.empty();
     run_record.ended_by("replay");
-    result.best = std::move(loaded.individual);
+    result.evolution.best = std::move(loaded.individual);
     result.world_seed = options.world_seed ? options.world_seed : loaded.world_seed;
     return result;
 }
@@ -238,21 +229,21 @@ int finish(int& argc, char** argv, const Options& options, const RunWindows& win
     const int stopped_by = interrupt.signal();
     if (stopped_by != 0)
         run_record.ended_by("signal", InterruptGuard::name(stopped_by));
-    else if (result.window_closed)
+    else if (result.evolution.window_closed)
         run_record.ended_by("window");
     // The replay's world is chosen now, before the controller is saved, so
     // that the file names the world the replay shows.
-    result.world_seed = result.best->choose_replay_world(result.world_seed);
+    result.world_seed = result.evolution.best->choose_replay_world(result.world_seed);
 
-    int status = (result.log && result.log->failed()) || result.outputs_failed ? 2 : 0;
+    int status = (result.log && result.log->failed()) || result.evolution.outputs_failed ? 2 : 0;
     if (!options.save_best.empty()) {
         try {
-            save_controller(*result.best, options.save_best, result.world_seed, result.kept_rules);
+            save_controller(*result.evolution.best, options.save_best, result.world_seed, result.kept_rules);
         } catch (const ControllerError& e) {
             status = fail(e.what(), 2);
         }
     }
-    status = std::max(status, plot(options, result.history));
+    status = std::max(status, plot(options, result.evolution.history));
     // SIGTERM and SIGHUP ask the process to go: its files are written, and
     // what only shows or prints the controller is left out.
     const bool leave_now = stopped_by != 0 && stopped_by != SIGINT;
@@ -260,8 +251,8 @@ int finish(int& argc, char** argv, const Options& options, const RunWindows& win
     if (!leave_now) {
         // The replay moves the neuron states on: the assessment starts from
         // the controller as it was handed out.
-        std::unique_ptr<Individual> assessed = options.assess ? result.best->get_copy() : nullptr;
-        replay_status = replay(argc, argv, options, windows, std::move(result.best), result.history);
+        std::unique_ptr<Individual> assessed = options.assess ? result.evolution.best->get_copy() : nullptr;
+        replay_status = replay(argc, argv, options, windows, std::move(result.evolution.best), result.evolution.history);
         if (assessed) {
             const Assessment assessment(*assessed, *options.assess, options.reference);
             assessment.print(std::cout);
@@ -272,7 +263,7 @@ int finish(int& argc, char** argv, const Options& options, const RunWindows& win
         std::cerr << PROGRAM << ": the log is in " << absolute_path(options.log_path) << std::endl;
     if (stopped_by != 0)
         return InterruptGuard::exit_status(stopped_by);
-    if (result.window_closed)
+    if (result.evolution.window_closed)
         return InterruptGuard::exit_status(SIGINT);  // as Ctrl-C stops a run
     return replay_status != 0 ? replay_status : status;
 }

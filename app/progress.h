@@ -24,6 +24,7 @@ public:
     void update(const GenerationRecord& record);
     // Erases the line, so that whatever follows starts on a clean line.
     void clear();
+    bool shown() const { return _shown; }
 
     // The text of the line `elapsed` seconds after this process began the
     // generations that followed the first `done_before`, which had taken

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include <sys/resource.h>
@@ -18,6 +17,7 @@
 #include "app/effective_settings.h"
 #include "app/json_splice.h"
 #include "app/options.h"
+#include "engine/setting_keys.h"
 #include "engine/settings.h"
 #include "engine/strategies.h"
 
@@ -30,13 +30,7 @@ QJsonValue exact(float value)
 {
     if (!std::isfinite(value))
         return QJsonValue(QJsonValue::Null);
-    char text[32];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
-        if (std::strtof(text, nullptr) == value)
-            break;
-    }
-    return std::strtod(text, nullptr);
+    return std::strtod(float_text(value).c_str(), nullptr);
 }
 
 QJsonValue exact(double value)

@@ -125,7 +125,7 @@ void Population::adult_selection()
     const uint32_t number = Settings::inst()->_adult_sel_strat;
     const AdultStrategy* strategy = adult_strategy(number);
     if (!strategy)
-        throw StrategyError("no adult strategy selected: " + std::to_string(static_cast<int32_t>(number)));
+        throw StrategyError(no_strategy_selected("adult", number));
     (this->*strategy->select)();
 }
 
@@ -135,7 +135,7 @@ void Population::parent_selection()
     const uint32_t number = Settings::inst()->_parent_sel_strat;
     const ParentStrategy* strategy = parent_strategy(number);
     if (!strategy)
-        throw StrategyError("no parent strategy selected: " + std::to_string(static_cast<int32_t>(number)));
+        throw StrategyError(no_strategy_selected("parent", number));
     (this->*strategy->select)();
 }
 

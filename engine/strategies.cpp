@@ -44,3 +44,8 @@ const ParentStrategy* parent_strategy(uint32_t number)
             return &row;
     return nullptr;
 }
+
+std::string no_strategy_selected(const char* family, uint32_t number)
+{
+    return std::string("no ") + family + " strategy selected: " + std::to_string(int32_t(number));
+}

@@ -7,6 +7,7 @@
 // all read these rows; a new strategy is a new row and its operation.
 
 #include <cstdint>
+#include <string>
 
 class Population;
 
@@ -30,3 +31,7 @@ struct ParentStrategy {
 // The row of a strategy number; null for a number outside the family.
 const AdultStrategy* adult_strategy(uint32_t number);
 const ParentStrategy* parent_strategy(uint32_t number);
+
+// How a run refuses a number outside the family ("adult", "parent") when it
+// first selects: "no adult strategy selected: 9".
+std::string no_strategy_selected(const char* family, uint32_t number);
