@@ -17,7 +17,7 @@ ChartLayout place_plot(const ChartText& text, const QRect& area, const std::vect
 {
     const double line_height = text.line_height;
     const double pad = text.pad;
-    const double note_rows = double(note_lines) * (line_height + pad / 4);
+    const double note_rows = double(note_lines) * text.note_pitch();
     // Restarts are named in a row of their own above the plot.
     const double top = head + line_height + pad + (restarts.empty() ? 0.0 : line_height);
     const double bottom =
@@ -65,7 +65,8 @@ std::optional<ChartLayout> lay_out_chart(const ChartText& text, const QRect& are
         ChartLayout layout = place_plot(text, area, history, scale, head, restarts, note_lines);
         if (layout.plot.width() < 20 * text.factor || layout.plot.height() < 20 * text.factor)
             return std::nullopt;
-        layout.notes = chart_notes(text, history, scale, view.early_generations, layout.fitness, layout.plot.width());
+        layout.notes = chart_notes(text, scale, !restarts.empty(), view.early_generations, layout.fitness,
+                                   layout.plot.width());
         if (layout.notes.lines.size() <= note_lines)
             return layout;
         note_lines = layout.notes.lines.size();

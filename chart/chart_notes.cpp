@@ -6,33 +6,25 @@
 #include <QRectF>
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
 
 #include "chart/chart_axes.h"
-#include "chart/restart_phases.h"
 
 namespace {
 
 // What the fitness axis leaves out when its scale is taken past the
 // restarts' early phase: "scale from generation 151 of each restart on".
-QString scale_note(const std::vector<GenerationRecord>& history, uint64_t early_generations)
+QString scale_note(bool restarted, uint64_t early_generations)
 {
     const QString from = QString("scale from generation %1").arg(early_generations + 1);
-    return restart_starts(history).empty() ? from + " on" : from + " of each restart on";
+    return restarted ? from + " of each restart on" : from + " on";
 }
 
 // Names the lowest value below and the highest above the chart's range,
 // or nothing when every value lies within it.
-QString off_scale_note(const std::vector<GenerationRecord>& history, const AxisRange& shown)
+QString off_scale_note(const FitnessScale& scale, const AxisRange& shown)
 {
-    double lowest = shown.low;
-    double highest = shown.high;
-    for (const GenerationRecord& r : history)
-        for (const double v : {double(r.stats.min), double(r.stats.average), double(r.stats.max)})
-            if (std::isfinite(v)) {
-                lowest = std::min(lowest, v);
-                highest = std::max(highest, v);
-            }
+    const double lowest = std::min(shown.low, scale.lowest_value);
+    const double highest = std::max(shown.high, scale.highest_value);
     QStringList parts;
     if (lowest < shown.low)
         parts << QString::fromUtf8("\u25BC off scale down to ") + tick_label(lowest);
@@ -79,19 +71,19 @@ std::vector<QString> wrapped(const ChartText& text, const QString& note, double 
 
 }  // namespace
 
-ChartNotes chart_notes(const ChartText& text, const std::vector<GenerationRecord>& history, const FitnessScale& scale,
-                       uint64_t early_generations, const AxisRange& fitness, double width)
+ChartNotes chart_notes(const ChartText& text, const FitnessScale& scale, bool restarted, uint64_t early_generations,
+                       const AxisRange& fitness, double width)
 {
     // The values off the scale take lines of their own where they do not
     // fit beside the title.
     ChartNotes notes;
-    const QString off_scale = off_scale_note(history, fitness);
+    const QString off_scale = off_scale_note(scale, fitness);
     if (fits(text, off_scale, room_beside_title(text, width)))
         notes.beside_title = off_scale;
     else
         notes.lines = wrapped(text, off_scale, width);
     if (scale.past_early_phase)
-        for (const QString& line : wrapped(text, scale_note(history, early_generations), width))
+        for (const QString& line : wrapped(text, scale_note(restarted, early_generations), width))
             notes.lines.push_back(line);
     return notes;
 }
@@ -107,6 +99,6 @@ void paint_notes(QPainter& painter, const ChartText& text, const ChartNotes& not
     for (const QString& line : notes.lines) {
         painter.drawText(QRectF(title_row.left(), y, title_row.width(), text.line_height),
                          Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += text.line_height + text.pad / 4;
+        y += text.note_pitch();
     }
 }

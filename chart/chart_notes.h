@@ -26,9 +26,9 @@ struct ChartNotes {
 
 // The notes of a plot `width` wide whose fitness axis shows `fitness`, out
 // of `scale` (taken past the first `early_generations` of every restart
-// where it says so).
-ChartNotes chart_notes(const ChartText& text, const std::vector<GenerationRecord>& history, const FitnessScale& scale,
-                       uint64_t early_generations, const AxisRange& fitness, double width);
+// where it says so, `restarted` when the run has more than one).
+ChartNotes chart_notes(const ChartText& text, const FitnessScale& scale, bool restarted, uint64_t early_generations,
+                       const AxisRange& fitness, double width);
 
 // Paints the notes: beside the generation axis's title in `title_row` and
 // in the rows below it.

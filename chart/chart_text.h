@@ -21,6 +21,8 @@ struct ChartText {
     double tick_length;
     // The axes' and the text's pen.
     QPen axis_pen;
+    // From one row of notes under the plot to the next.
+    double note_pitch() const { return line_height + pad / 4; }
 };
 
 // The text as a chart of `area`'s height would have it at its own size

@@ -39,6 +39,29 @@ double height_of(const Extent& e)
     return e.low == 0.0 ? 1.0 : std::abs(e.low) * 0.1;
 }
 
+// A step of 1, 2 or 5 times a power of ten that cuts `range` into about
+// `wanted` pieces, never below `smallest`: round steps give labels that are
+// easy to read.
+double tick_step(const AxisRange& range, int wanted, double smallest)
+{
+    const double raw = std::max(range.span() / std::max(wanted, 1), smallest);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double fraction = raw / magnitude;
+    return magnitude * (fraction <= 1.0 ? 1.0 : fraction <= 2.0 ? 2.0 : fraction <= 5.0 ? 5.0 : 10.0);
+}
+
+// Multiples of `step` within the range (at most 100); computed as whole
+// multiples so that zero comes out as exactly zero.
+std::vector<double> ticks(const AxisRange& range, double step)
+{
+    std::vector<double> values;
+    const double first = std::ceil(range.low / step - 1e-9);
+    const double last = std::floor(range.high / step + 1e-9);
+    for (double k = first; k <= last && values.size() < 100; ++k)
+        values.push_back(k * step);
+    return values;
+}
+
 }  // namespace
 
 FitnessScale fitness_scale(const std::vector<GenerationRecord>& history, uint64_t early_generations)
@@ -73,7 +96,7 @@ FitnessScale fitness_scale(const std::vector<GenerationRecord>& history, uint64_
     // of a run may, by a little.
     const double height = height_of(later);
     const double reach = phases ? 0.0 : EARLY_REACH * height;
-    FitnessScale scale{all.low, all.high, false, false, phases};
+    FitnessScale scale{all.low, all.high, false, false, phases, all.low, all.high};
     if (later.low - all.low > reach) {
         scale.low = later.low - CLIP_MARGIN * height;
         scale.clipped_below = true;
@@ -88,24 +111,6 @@ FitnessScale fitness_scale(const std::vector<GenerationRecord>& history, uint64_
         scale.high += room;
     }
     return scale;
-}
-
-double tick_step(const AxisRange& range, int wanted, double smallest)
-{
-    const double raw = std::max(range.span() / std::max(wanted, 1), smallest);
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double fraction = raw / magnitude;
-    return magnitude * (fraction <= 1.0 ? 1.0 : fraction <= 2.0 ? 2.0 : fraction <= 5.0 ? 5.0 : 10.0);
-}
-
-std::vector<double> ticks(const AxisRange& range, double step)
-{
-    std::vector<double> values;
-    const double first = std::ceil(range.low / step - 1e-9);
-    const double last = std::floor(range.high / step + 1e-9);
-    for (double k = first; k <= last && values.size() < 100; ++k)
-        values.push_back(k * step);
-    return values;
 }
 
 QString tick_label(double value)

@@ -20,6 +20,10 @@ struct FitnessScale {
     // Whether the range is that of the generations past their restart's
     // early phase alone; the chart says so.
     bool past_early_phase = false;
+    // The lowest and highest finite value of the run (0 and 1 without
+    // one), which the chart names where they lie off its range.
+    double lowest_value = 0.0;
+    double highest_value = 1.0;
 };
 
 // The range of the finite minimum, mean and maximum fitness of every
@@ -45,15 +49,6 @@ struct AxisRange {
     double high;
     double span() const { return high - low; }
 };
-
-// A step of 1, 2 or 5 times a power of ten that cuts `range` into about
-// `wanted` pieces, never below `smallest`: round steps give labels that are
-// easy to read.
-double tick_step(const AxisRange& range, int wanted, double smallest);
-
-// Multiples of `step` within the range (at most 100); computed as whole
-// multiples so that zero comes out as exactly zero.
-std::vector<double> ticks(const AxisRange& range, double step);
 
 // A tick's label, and how any value of the chart is written: six digits at
 // most, so that labels stay short.

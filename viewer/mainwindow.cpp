@@ -11,7 +11,6 @@
 #include <QStatusBar>
 #include <algorithm>
 
-#include "engine/task_contract.h"
 #include "ui_mainwindow.h"
 #include "viewer/fitness_chart.h"
 #include "viewer/window_scale.h"

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "app/replay_summary.h"
-#include "engine/task_contract.h"
 
 namespace {
 
