@@ -154,10 +154,19 @@ class Program:
 
     def __init__(self, agent, settings, folder):
         self.agent, self.settings, self.folder = agent, settings, folder
+        # The program is deterministic and each controller file is written
+        # once: what it gave on the first N worlds is asked for again by
+        # later blocks and by the confirmation of a screened policy.
+        self.known = {}
 
     def totals(self, path, worlds):
         """Food and poison eaten on the first `worlds` worlds of the
         assessment, by the controller and by the greedy rule."""
+        if (path, worlds) not in self.known:
+            self.known[(path, worlds)] = self.assess(path, worlds)
+        return self.known[(path, worlds)]
+
+    def assess(self, path, worlds):
         handle, record = tempfile.mkstemp(suffix=".record.json", dir=self.folder)
         os.close(handle)
         done = subprocess.run([self.agent, self.settings, "--replay", path, "--headless", "--quiet", "--assess",

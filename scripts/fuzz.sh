@@ -13,8 +13,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(settings_tarvok settings_agent controller_tarvok controller_agent checkpoint_tarvok checkpoint_agent)
 
 # Full stacks for every allocation: Qt is built without frame pointers, and
-# the suppression of its JSON parser's leak needs the frames inside it. Set
-# before the build too: test discovery runs the test programs.
+# the suppression of its JSON parser's leak needs the frames inside it.
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 build=$("$root/scripts/instrumented_build.sh")

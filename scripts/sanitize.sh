@@ -5,7 +5,6 @@
 # report fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh"
 # Set before the build too: test discovery runs the test programs.
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -13,6 +12,6 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 build=$("$root/scripts/instrumented_build.sh")
 cmake --build "$build" -j "$(nproc)"
 # The docs' examples are checked by the plain build's suite; here their
-# shipped runs would take minutes. The comparison script's tests run no
-# program of this build, and the contract's check only the compiler.
+# shipped runs would take minutes. The scripts' tests of label python run
+# no program of this build, and the contract's check only the compiler.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 -LE "docs|python|build"

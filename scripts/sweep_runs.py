@@ -88,6 +88,15 @@ def beyond_range(text):
     return f"'{text}', beyond ±{LARGEST_FIGURE:.6g}, more than any figure a run writes"
 
 
+def figure_fault(text):
+    """What is wrong with a figure as written, in the words a message says
+    after "is": not a number, or beyond any figure a run writes; None for a
+    figure that is sound."""
+    if number_or_none(text) is None:
+        return f"'{text}', not a number"
+    return beyond_range(text)
+
+
 # ------------------------------------------------------------- the folders
 
 
@@ -221,12 +230,10 @@ class Stats:
             if len(fields) != len(header):
                 raise Malformed(path, f"line {number} has {len(fields)} fields, the header {len(header)}")
             for name, field in zip(header, fields):
-                value = number_or_none(field)
-                if value is None:
-                    raise Malformed(path, f"line {number}: {name} is '{field}', not a number")
-                if beyond_range(field):
-                    raise Malformed(path, f"line {number}: {name} is {beyond_range(field)}")
-                self.columns[name].append(value)
+                fault = figure_fault(field)
+                if fault:
+                    raise Malformed(path, f"line {number}: {name} is {fault}")
+                self.columns[name].append(float(field))
                 self.text[name].append(field)
         if not self.columns["generation"]:
             raise Malformed(path, "no generation (a header only)")
